@@ -1,0 +1,66 @@
+#include "app/service.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/config.h"
+#include "app/version.h"
+#include "base/logger.h"
+#include "templates/template_selection.h"
+
+namespace airlatch {
+namespace {
+
+void writeTo(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written <= 0) return;
+    done += static_cast<size_t>(written);
+  }
+}
+
+}  // namespace
+
+int runService(const std::vector<std::string>& argv) {
+  std::string programName = argv.empty() ? "airlatch" : argv[0];
+  std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  ParsedCommandLine parsed = parseCommandLine(args);
+  switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::kMalformed:
+      writeTo(STDERR_FILENO, parsed.error + "\n" + usageText(programName));
+      return 2;
+    case ParsedCommandLine::Outcome::kHelp:
+      writeTo(STDERR_FILENO, usageText(programName));
+      return 0;
+    case ParsedCommandLine::Outcome::kRun:
+      break;
+  }
+  const CommandLine& flags = parsed.flags;
+  if (flags.version) {
+    writeTo(STDOUT_FILENO, std::string("airlatch version ") + kVersion + "\n");
+    return 0;
+  }
+
+  Config config;
+  if (Status loaded = loadConfig(flags.configPath, config); loaded.failed()) {
+    log::print("Warnung: Konfiguration nicht geladen, verwende Defaults: {}", loaded.text());
+    config = defaultConfig();
+  }
+
+  ProcessRunner runner;
+  if (Status country = ensureWifiCountrySet(config, runner); country.failed()) {
+    log::print("Warnung: WLAN-Land konnte nicht gesetzt werden (raspi-config): {}", country.text());
+  }
+
+  auto active = selectTemplate(config, EmbeddedTree::compiledIn());
+  if (!active.isOk()) {
+    log::line(active.status().text());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace airlatch

@@ -1,0 +1,94 @@
+// The built binary's start-up, with a fake raspi-config first on PATH.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/command_runner.h"
+#include "support/temp_dir.h"
+
+namespace airlatch {
+namespace {
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("bin/raspi-config",
+               "#!/bin/sh\necho \"$@\" >> " + dir_.file("raspi-config.calls") + "\n",
+               std::filesystem::perms::owner_all);
+  }
+
+  CommandResult run(std::vector<std::string> args) {
+    ProcessRunner runner;
+    Command command = makeCommand(AIRLATCH_BINARY, std::move(args), Capture::kSeparate);
+    command.extraEnv = {"PATH=" + dir_.file("bin") + ":/usr/bin:/bin"};
+    return runner.run(command);
+  }
+
+  std::string raspiConfigCalls() {
+    std::ifstream in(dir_.file("raspi-config.calls"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(Startup, VersionPrintsOnlyTheVersion) {
+  std::string broken = dir_.write("broken.json", "{");
+  auto result = run({"-config", broken, "-stop-ap", "-version"});
+  EXPECT_TRUE(result.status.isOk());
+  EXPECT_EQ(result.output, "airlatch version 1.0.30\n");
+  EXPECT_EQ(result.errorOutput, "");
+  EXPECT_EQ(raspiConfigCalls(), "");
+}
+
+TEST_F(Startup, MalformedCommandLineExitsTwoBeforeAnyTool) {
+  auto result = run({"-template", "x"});
+  EXPECT_EQ(result.status.text(), "exit status 2");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errorOutput.rfind("flag provided but not defined: -template\nUsage of ", 0), 0u);
+  EXPECT_EQ(raspiConfigCalls(), "");
+}
+
+TEST_F(Startup, HelpExitsZero) {
+  auto result = run({"-h"});
+  EXPECT_TRUE(result.status.isOk());
+  EXPECT_NE(result.errorOutput.find("-config string"), std::string::npos);
+}
+
+TEST_F(Startup, MissingConfigurationUsesDefaultsAndSetsGermany) {
+  auto result = run({"-config", dir_.file("absent.json")});
+  EXPECT_EQ(result.output, "");
+  EXPECT_NE(
+      result.errorOutput.find("Warnung: Konfiguration nicht geladen, verwende Defaults: open " +
+                              dir_.file("absent.json")),
+      std::string::npos);
+  EXPECT_EQ(raspiConfigCalls(), "nonint do_wifi_country DE\n");
+  EXPECT_NE(result.errorOutput.find("Verwende Template: lumenboard"), std::string::npos);
+}
+
+TEST_F(Startup, LogLinesCarryTheTimePrefix) {
+  auto result = run({"-config", dir_.file("absent.json")});
+  std::string firstLine = result.errorOutput.substr(0, result.errorOutput.find('\n'));
+  ASSERT_GE(firstLine.size(), 20u);
+  EXPECT_EQ(firstLine[4], '/');
+  EXPECT_EQ(firstLine[7], '/');
+  EXPECT_EQ(firstLine[13], ':');
+  EXPECT_EQ(firstLine[16], ':');
+  EXPECT_EQ(firstLine[19], ' ');
+}
+
+TEST_F(Startup, CountryFromTheFileAndRaspiConfigFailureOnlyWarns) {
+  std::string config = dir_.write("c.json", R"({"country_code":"DK","template_name":"default"})");
+  dir_.write("bin/raspi-config", "#!/bin/sh\necho 'bad country' >&2\nexit 3\n",
+             std::filesystem::perms::owner_all);
+  auto result = run({"-config", config});
+  EXPECT_NE(result.errorOutput.find(
+                "Warnung: WLAN-Land konnte nicht gesetzt werden (raspi-config): exit status 3: "
+                "bad country"),
+            std::string::npos);
+  EXPECT_NE(result.errorOutput.find("Verwende Template: default"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace airlatch
