@@ -62,6 +62,7 @@ class FakeRunner final : public CommandRunner {
     {
       std::lock_guard lock(mutex_);
       calls_.push_back(command);
+      if (clock_) times_.push_back(clock_->elapsed());
       std::string line = lineOf(command);
       for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
         if (line.rfind(rule->prefix, 0) != 0) continue;
@@ -86,6 +87,20 @@ class FakeRunner final : public CommandRunner {
     for (const auto& call : calls_) result.push_back(lineOf(call));
     return result;
   }
+  /// When a clock is attached: the fake time at which each command started.
+  std::vector<Clock::Duration> times() {
+    std::lock_guard lock(mutex_);
+    return times_;
+  }
+  /// The start times of the commands whose line starts with `prefix`.
+  std::vector<Clock::Duration> timesOf(const std::string& prefix) {
+    std::lock_guard lock(mutex_);
+    std::vector<Clock::Duration> result;
+    for (size_t i = 0; i < calls_.size() && i < times_.size(); ++i) {
+      if (lineOf(calls_[i]).rfind(prefix, 0) == 0) result.push_back(times_[i]);
+    }
+    return result;
+  }
   void clearCalls() {
     std::lock_guard lock(mutex_);
     calls_.clear();
@@ -106,6 +121,7 @@ class FakeRunner final : public CommandRunner {
   std::mutex mutex_;
   std::vector<Rule> rules_;
   std::vector<Command> calls_;
+  std::vector<Clock::Duration> times_;
 };
 
 }  // namespace airlatch::testing
