@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "accesspoint/access_point.h"
 #include "app/command_line.h"
 #include "app/config.h"
 #include "app/version.h"
@@ -59,6 +60,17 @@ int runService(const std::vector<std::string>& argv) {
   if (!active.isOk()) {
     log::line(active.status().text());
     return 1;
+  }
+
+  SystemClock clock;
+  Scanner scanner(config, runner);
+  InterfaceHandover handover(config, runner, clock);
+  NetworkCache cache;
+  AccessPoint accessPoint(config, runner, clock, scanner, handover, cache);
+  if (flags.stopAP) {
+    accessPoint.stopAccessPoint();
+    writeTo(STDOUT_FILENO, "Access Point gestoppt\n");
+    return 0;
   }
   return 0;
 }

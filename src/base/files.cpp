@@ -1,9 +1,11 @@
 #include "base/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace airlatch::files {
@@ -34,6 +36,38 @@ Result<std::string> readWhole(const std::string& path) {
   }
   ::close(fd);
   return content;
+}
+
+Status replaceFile(const std::string& path, std::string_view content, mode_t mode) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created with mode 0600
+  if (fd < 0) return failure("open", path, errno);
+  auto abandon = [&](const char* operation) {
+    int error = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return failure(operation, path, error);
+  };
+  if (::fchmod(fd, mode) != 0) return abandon("chmod");
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return abandon("write");
+    }
+    content.remove_prefix(static_cast<size_t>(written));
+  }
+  if (::close(fd) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    return failure("close", path, error);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    return failure("rename", path, error);
+  }
+  return Status::ok();
 }
 
 }  // namespace airlatch::files

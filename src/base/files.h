@@ -1,7 +1,10 @@
 #pragma once
 // File access with error texts that name the operation and the path.
 
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
 
 #include "base/status.h"
 
@@ -9,5 +12,10 @@ namespace airlatch::files {
 
 /// The whole content of the file at `path`.
 Result<std::string> readWhole(const std::string& path);
+
+/// Replaces whatever stands at `path` (a file or a symbolic link, which is never followed)
+/// with a new file holding `content` with exactly `mode`. The file is made beside the path
+/// under a fresh name, never with wider permissions than `mode`, and renamed over the path.
+Status replaceFile(const std::string& path, std::string_view content, mode_t mode);
 
 }  // namespace airlatch::files

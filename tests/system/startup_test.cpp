@@ -12,21 +12,29 @@ namespace {
 
 class Startup : public ::testing::Test {
  protected:
+  // Every tool the start-up may run is a recorder; nothing else is on PATH.
   void SetUp() override {
     dir_.write("bin/raspi-config",
                "#!/bin/sh\necho \"$@\" >> " + dir_.file("raspi-config.calls") + "\n",
                std::filesystem::perms::owner_all);
+    for (std::string tool : {"nmcli", "pkill", "ip", "hostapd", "dnsmasq", "systemctl"}) {
+      dir_.write("bin/" + tool,
+                 "#!/bin/sh\necho \"" + tool + " $*\" >> " + dir_.file("tools.calls") + "\n",
+                 std::filesystem::perms::owner_all);
+    }
   }
 
   CommandResult run(std::vector<std::string> args) {
     ProcessRunner runner;
     Command command = makeCommand(AIRLATCH_BINARY, std::move(args), Capture::kSeparate);
-    command.extraEnv = {"PATH=" + dir_.file("bin") + ":/usr/bin:/bin"};
+    command.extraEnv = {"PATH=" + dir_.file("bin")};
     return runner.run(command);
   }
 
-  std::string raspiConfigCalls() {
-    std::ifstream in(dir_.file("raspi-config.calls"));
+  std::string raspiConfigCalls() { return contentOf("raspi-config.calls"); }
+  std::string toolCalls() { return contentOf("tools.calls"); }
+  std::string contentOf(const std::string& name) {
+    std::ifstream in(dir_.file(name));
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
@@ -88,6 +96,25 @@ TEST_F(Startup, CountryFromTheFileAndRaspiConfigFailureOnlyWarns) {
                 "bad country"),
             std::string::npos);
   EXPECT_NE(result.errorOutput.find("Verwende Template: default"), std::string::npos);
+}
+
+TEST_F(Startup, StopAccessPointAfterCountryAndTemplate) {
+  for (auto args : {std::vector<std::string>{"-stop-ap"}, {"-start-ap", "-stop-ap"}}) {
+    std::filesystem::remove(dir_.file("tools.calls"));
+    std::filesystem::remove(dir_.file("raspi-config.calls"));
+    args.insert(args.begin(), {"-config", dir_.file("absent.json")});
+    auto result = run(args);
+    EXPECT_TRUE(result.status.isOk());
+    EXPECT_EQ(result.output, "Access Point gestoppt\n");
+    EXPECT_EQ(raspiConfigCalls(), "nonint do_wifi_country DE\n");
+    EXPECT_EQ(toolCalls(),
+              "pkill -f hostapd\npkill -f dnsmasq.*tmp\nip addr flush dev wlan0\n"
+              "ip link set wlan0 down\nip link set wlan0 up\nnmcli device set wlan0 managed yes\n");
+    auto template_ = result.errorOutput.find("Verwende Template: lumenboard");
+    auto stop = result.errorOutput.find("Stoppe Access Point...");
+    ASSERT_NE(template_, std::string::npos);
+    EXPECT_GT(stop, template_);
+  }
 }
 
 }  // namespace
