@@ -202,8 +202,9 @@ TEST_F(AccessPointTest, OverlappingRescansRunOneAfterTheOther) {
   Reply slowScan = Reply::ok(kTwoNetworks);
   slowScan.effect = [] { std::this_thread::sleep_for(milliseconds(20)); };
   runner_.on("iwlist", slowScan);
-  std::thread first([&] { accessPoint().rescanNetworks(); });
-  std::thread second([&] { accessPoint().rescanNetworks(); });
+  AccessPoint& shared = accessPoint();
+  std::thread first([&] { shared.rescanNetworks(); });
+  std::thread second([&] { shared.rescanNetworks(); });
   first.join();
   second.join();
   Lines lines = runner_.lines();
