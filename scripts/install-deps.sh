@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libfmt-dev libssl-dev libcpp-httplib-dev
   iproute2 procps util-linux
-  network-manager dnsmasq-base hostapd busybox
+  network-manager dnsmasq-base hostapd busybox wpasupplicant
 )
 
 missing=()

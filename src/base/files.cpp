@@ -70,4 +70,21 @@ Status replaceFile(const std::string& path, std::string_view content, mode_t mod
   return Status::ok();
 }
 
+Status rewriteInPlace(const std::string& path, std::string_view content, mode_t createMode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, createMode);
+  if (fd < 0) return failure("open", path, errno);
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      return failure("write", path, error);
+    }
+    content.remove_prefix(static_cast<size_t>(written));
+  }
+  if (::close(fd) != 0) return failure("close", path, errno);
+  return Status::ok();
+}
+
 }  // namespace airlatch::files

@@ -18,4 +18,8 @@ Result<std::string> readWhole(const std::string& path);
 /// under a fresh name, never with wider permissions than `mode`, and renamed over the path.
 Status replaceFile(const std::string& path, std::string_view content, mode_t mode);
 
+/// Writes `content` over the file at `path` in place: an existing file keeps its owner and
+/// mode, a missing one is created with `createMode`.
+Status rewriteInPlace(const std::string& path, std::string_view content, mode_t createMode);
+
 }  // namespace airlatch::files

@@ -1,5 +1,7 @@
 #include "wireless/nmcli.h"
 
+#include <string_view>
+
 namespace airlatch::nmcli {
 namespace {
 
@@ -71,6 +73,11 @@ Command activateProfile(const std::string& name) {
 
 Command connectDirect(const std::string& ssid, const std::string& passphrase) {
   return nmcli({"--wait", "15", "device", "wifi", "connect", ssid, "password", passphrase});
+}
+
+bool readsAsOption(const std::string& word) {
+  if (word.empty()) return false;
+  return word.front() == '-' || std::string_view("help").starts_with(word);
 }
 
 Command enableAutoconnect(const std::string& ssid) {

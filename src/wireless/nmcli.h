@@ -43,8 +43,13 @@ Command addProfile(const std::string& ssid, const std::string& iface,
                    const std::string& passphrase);
 /// `nmcli connection up id <name>`
 Command activateProfile(const std::string& name);
-/// `nmcli --wait 15 device wifi connect <ssid> password <passphrase>`
+/// `nmcli --wait 15 device wifi connect <ssid> password <passphrase>`. This command has no
+/// selector for its SSID: check readsAsOption() first.
 Command connectDirect(const std::string& ssid, const std::string& passphrase);
+
+/// Whether nmcli would take this word, standing where a value belongs, for an option (it
+/// begins with a dash, like --ask) or a help request ("help" or a beginning of it).
+bool readsAsOption(const std::string& word);
 /// `nmcli connection modify id <ssid> connection.autoconnect yes
 /// connection.autoconnect-priority 100`
 Command enableAutoconnect(const std::string& ssid);
