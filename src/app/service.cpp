@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/version.h"
 #include "base/logger.h"
+#include "templates/page_loading.h"
 #include "templates/template_selection.h"
 
 namespace airlatch {
@@ -71,6 +72,12 @@ int runService(const std::vector<std::string>& argv) {
     accessPoint.stopAccessPoint();
     writeTo(STDOUT_FILENO, "Access Point gestoppt\n");
     return 0;
+  }
+
+  auto pageSet = loadPages(EmbeddedTree::compiledIn(), active.value().name);
+  if (!pageSet.isOk()) {
+    log::line(pageSet.status().text());
+    return 1;
   }
   return 0;
 }
