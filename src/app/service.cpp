@@ -3,14 +3,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "accesspoint/access_point.h"
 #include "app/command_line.h"
 #include "app/config.h"
+#include "app/link_monitor.h"
+#include "app/run_modes.h"
 #include "app/version.h"
 #include "base/logger.h"
+#include "connect/wifi_connector.h"
 #include "templates/page_loading.h"
+#include "templates/script_runner.h"
 #include "templates/template_selection.h"
+#include "web/portal.h"
 
 namespace airlatch {
 namespace {
@@ -79,7 +85,28 @@ int runService(const std::vector<std::string>& argv) {
     log::line(pageSet.status().text());
     return 1;
   }
-  return 0;
+
+  Probes probes(config, runner);
+  WifiConnector connector(config, runner, clock, handover, probes);
+  ScriptRunner scripts(runner, EmbeddedTree::compiledIn(), active.value().name);
+  LinkMonitor monitor(probes, scanner, runner, clock);
+  CompletionSignal connectDone;
+  web::PortalServices portal{
+      config,          active.value(),
+      pageSet.value(), EmbeddedTree::compiledIn(),
+      accessPoint,     probes,
+      connector,       scripts,
+      runner,          clock,
+      connectDone,     [](std::function<void()> work) { std::thread(std::move(work)).detach(); }};
+  RunModeServices modes{config, probes, monitor, accessPoint, connectDone, [&] {
+                          return std::make_unique<web::HttpServer>(
+                              config.WebPort,
+                              [router = web::makePortalRouter(portal)](
+                                  web::HttpResponse& response, const web::HttpRequest& request) {
+                                router.serve(response, request);
+                              });
+                        }};
+  return runModes(flags.startAP, modes);
 }
 
 }  // namespace airlatch

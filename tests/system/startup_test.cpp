@@ -22,6 +22,8 @@ class Startup : public ::testing::Test {
                  "#!/bin/sh\necho \"" + tool + " $*\" >> " + dir_.file("tools.calls") + "\n",
                  std::filesystem::perms::owner_all);
     }
+    // Start-up ends in an access-point session; a hostapd that fails ends it at once.
+    dir_.write("bin/hostapd", "#!/bin/sh\nexit 1\n", std::filesystem::perms::owner_all);
   }
 
   CommandResult run(std::vector<std::string> args) {
