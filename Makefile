@@ -2,7 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test format clean
+.PHONY: all deps configure build test demo format clean
+
+TEMPLATE ?= lumenboard
 
 all: build
 
@@ -17,6 +19,9 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@TEMPLATE=$(TEMPLATE) scripts/demo.sh
 
 format:
 	@find src tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i

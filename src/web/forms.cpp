@@ -62,6 +62,7 @@ std::multimap<std::string, std::string> bodyFields(const HttpRequest& request) {
   std::string type = mediaType(request);
   if (type == "application/x-www-form-urlencoded") return parseUrlEncoded(request.body);
   if (type == "multipart/form-data") {
+    if (request.body.empty()) return request.multipartFields;
     std::string boundary = headerParameter(request.header("Content-Type"), "boundary");
     if (!boundary.empty()) return parseMultipart(request.body, boundary);
   }

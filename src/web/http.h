@@ -17,6 +17,9 @@ struct HttpRequest {
   std::string query;    ///< raw, without "?"
   std::multimap<std::string, std::string> headers;  ///< names in lower case
   std::string body;
+  /// Text fields of a multipart body that the server has already taken apart (the body
+  /// itself is then empty).
+  std::multimap<std::string, std::string> multipartFields;
 
   /// The first value of a header (name in any case), or empty.
   std::string header(const std::string& name) const;

@@ -78,6 +78,9 @@ HttpRequest toRequest(const httplib::Request& in) {
     request.headers.emplace(key, value);
   }
   request.body = in.body;
+  for (const auto& [name, part] : in.files) {
+    if (part.filename.empty()) request.multipartFields.emplace(name, part.content);
+  }
   return request;
 }
 

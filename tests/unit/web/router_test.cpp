@@ -46,7 +46,7 @@ TEST(Router, RoutesLikeTheMux) {
   Router router = portalRouter();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    HttpRequest request{"GET", c.path, c.path, c.query, {}, {}};
+    HttpRequest request{"GET", c.path, c.path, c.query, {}, {}, {}};
     HttpResponse response;
     router.serve(response, request);
     EXPECT_EQ(response.status, c.status);
@@ -62,7 +62,7 @@ TEST(Router, RoutesLikeTheMux) {
 
 TEST(Router, RedirectBodyOnlyForGet) {
   Router router = portalRouter();
-  HttpRequest post{"POST", "/static", "/static", "", {}, {}};
+  HttpRequest post{"POST", "/static", "/static", "", {}, {}, {}};
   HttpResponse response;
   router.serve(response, post);
   EXPECT_EQ(response.status, 301);

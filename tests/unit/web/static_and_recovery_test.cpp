@@ -20,7 +20,7 @@ EmbeddedTree sampleTree() {
 HttpResponse get(const EmbeddedTree& tree, const std::string& path, std::string raw = {}) {
   HttpResponse response;
   staticFilesHandler(tree)(response,
-                           HttpRequest{"GET", path, raw.empty() ? path : raw, "", {}, {}});
+                           HttpRequest{"GET", path, raw.empty() ? path : raw, "", {}, {}, {}});
   return response;
 }
 
@@ -70,7 +70,7 @@ TEST(Recovery, TurnsAnEscapedFailureIntoA500) {
     throw std::runtime_error("boom");
   });
   HttpResponse response;
-  failing(response, HttpRequest{"GET", "/scan", "/scan", "", {}, {}});
+  failing(response, HttpRequest{"GET", "/scan", "/scan", "", {}, {}, {}});
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.body, "Internal Server Error\n");
   EXPECT_EQ(response.header("Content-Type"), "text/plain; charset=utf-8");
