@@ -29,7 +29,7 @@ inline int connectTo(int port) {
     ::close(fd);
     return -1;
   }
-  timeval timeout{10, 0};
+  timeval timeout{60, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   return fd;
 }

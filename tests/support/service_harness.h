@@ -79,6 +79,11 @@ class ServiceHarness {
   void failTool(const std::string& tool, int status) {
     writeFile("state/fail/" + tool, std::to_string(status));
   }
+  /// Installs a setup script on the service's disk (first search place) for `templateName`.
+  void installDiskScript(const std::string& templateName, const std::string& content) {
+    diskTemplate_ = templateName;
+    writeFile("disk-setup.sh", content);
+  }
   void setConnected(const std::string& ssid) { writeFile("state/connected", ssid); }
   void addProfile(const std::string& name) {
     std::ostringstream hex;
@@ -110,6 +115,16 @@ class ServiceHarness {
         dir_ + "/overlay/upper,workdir=" + dir_ +
         "/overlay/work /etc\n"
         "/bin/mkdir -p /etc/airlatch /etc/wpa_supplicant\n"
+        "if [ -f " +
+        dir_ +
+        "/disk-setup.sh ]; then\n"
+        "  /bin/mkdir -p /usr/local/lib/airlatch/templates/" +
+        diskTemplate_ +
+        "\n"
+        "  /bin/cp " +
+        dir_ + "/disk-setup.sh /usr/local/lib/airlatch/templates/" + diskTemplate_ +
+        "/setup.sh\n"
+        "fi\n"
         "\"$@\" &\n"
         "child=$!\n"
         "trap 'kill -TERM $child' TERM\n"
@@ -212,6 +227,7 @@ class ServiceHarness {
   }
 
   std::string dir_;
+  std::string diskTemplate_ = "default";
   int port_ = 0;
   pid_t pid_ = -1;
   int exitStatus_ = -1;
