@@ -10,10 +10,9 @@ template=${1:-${TEMPLATE:-lumenboard}}
 port=${PORT:-8080}
 binary=$root/build/airlatch
 
-mkdir -p "$root/build"
-work=$(mktemp -d "$root/build/demo.XXXXXX")
+work=$(mktemp -d /var/tmp/airlatch-demo.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/bin" "$work/state"
+mkdir -p "$work/bin" "$work/state" "$work/tmp-upper" "$work/tmp-work"
 for tool in nmcli iwlist iw iwgetid wpa_cli hostapd dnsmasq ip pkill systemctl rfkill raspi-config; do
   ln -s "$root/tests/fakes/fake-tool" "$work/bin/$tool"
 done
@@ -41,9 +40,14 @@ TEXT
 
 run=(env -i "PATH=$work/bin" "AIRLATCH_FAKE_STATE=$work/state" "TMPDIR=/tmp"
      "$binary" -start-ap -config "$work/config.json")
-# A private /tmp keeps the generated daemon files away from the machine's own.
-if unshare --user --map-root-user --mount true 2>/dev/null; then
-  exec unshare --user --map-root-user --mount /bin/bash -c \
-    'mount -t tmpfs tmpfs /tmp && exec "$@"' demo "${run[@]}"
+# A private view of /tmp keeps the generated daemon files away from the machine's own (an
+# overlay, since this checkout may itself live below /tmp).
+if unshare --user --map-root-user --mount /bin/bash -c \
+    "mount -t overlay overlay -o lowerdir=/tmp,upperdir=$work/tmp-upper,workdir=$work/tmp-work /tmp" \
+    2>/dev/null; then
+  unshare --user --map-root-user --mount /bin/bash -c \
+    'mount -t overlay overlay -o "lowerdir=/tmp,upperdir=$1,workdir=$2" /tmp && shift 2 && exec "$@"' \
+    demo "$work/tmp-upper" "$work/tmp-work" "${run[@]}"
+else
+  "${run[@]}"
 fi
-"${run[@]}"

@@ -36,7 +36,7 @@ ip -n "$ap_ns" link set lo up
 ip -n "$phone_ns" link set lo up
 ip -n "$phone_ns" link set phone0 up
 
-mkdir -p "$work/bin"
+mkdir -p "$work/bin" "$work/tmp-upper" "$work/tmp-work"
 for tool in hostapd nmcli systemctl rfkill iw raspi-config; do
   printf '#!/bin/sh\necho "%s $*" >> %s/calls\n' "$tool" "$work" > "$work/bin/$tool"
 done
@@ -53,10 +53,11 @@ cat > "$work/config.json" <<'JSON'
 JSON
 
 # The service side, in its own mount and PID namespace: pkill sees only its processes and
-# /tmp, the lease file and the pid file are private.
+# /tmp (overlaid, since the build may live below it), the lease file and the pid file are
+# private.
 cat > "$work/inside.sh" <<INSIDE
 set -u
-mount -t tmpfs tmpfs /tmp
+mount -t overlay overlay -o lowerdir=/tmp,upperdir=$work/tmp-upper,workdir=$work/tmp-work /tmp
 mount -t tmpfs tmpfs /var/lib/misc
 mount -t tmpfs tmpfs /run
 export PATH=$work/bin:/usr/sbin:/usr/bin:/sbin:/bin

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the built airlatch binary as a whole inside a private mount and PID namespace:
-// /tmp, /usr/local/lib and an overlay over /etc are private, and every system tool it
-// may call is the simulated device of tests/fakes/fake-tool, alone on PATH. Nothing on
-// the machine is touched. Needs root (CI runs as root).
+// overlays over /tmp and /etc and a tmpfs over /usr/local/lib keep its writes private, and every
+// system tool it may call is the simulated device of tests/fakes/fake-tool, alone on PATH. Nothing
+// on the machine is touched. Needs root (CI runs as root).
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -32,6 +32,9 @@ class ServiceHarness {
     std::filesystem::create_directories(dir_ + "/state/profiles");
     std::filesystem::create_directories(dir_ + "/overlay/upper");
     std::filesystem::create_directories(dir_ + "/overlay/work");
+    // /tmp is overlaid rather than hidden: the build may itself live below /tmp.
+    std::filesystem::create_directories(dir_ + "/tmp/upper");
+    std::filesystem::create_directories(dir_ + "/tmp/work");
     std::string fake = std::string(AIRLATCH_SOURCE_DIR) + "/tests/fakes/fake-tool";
     for (const char* tool : {"nmcli", "iwlist", "iw", "iwgetid", "wpa_cli", "hostapd", "dnsmasq",
                              "ip", "pkill", "systemctl", "rfkill", "raspi-config"}) {
@@ -109,7 +112,9 @@ class ServiceHarness {
   void start(std::vector<std::string> args = {}) {
     std::string script =
         "set -e\n"
-        "/bin/mount -t tmpfs tmpfs /tmp\n"
+        "/bin/mount -t overlay overlay -o lowerdir=/tmp,upperdir=" +
+        dir_ + "/tmp/upper,workdir=" + dir_ +
+        "/tmp/work /tmp\n"
         "/bin/mount -t tmpfs tmpfs /usr/local/lib\n"
         "/bin/mount -t overlay overlay -o lowerdir=/etc,upperdir=" +
         dir_ + "/overlay/upper,workdir=" + dir_ +
