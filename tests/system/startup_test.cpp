@@ -12,7 +12,9 @@ namespace {
 
 class Startup : public ::testing::Test {
  protected:
-  // Every tool the start-up may run is a recorder; nothing else is on PATH.
+  // Every tool the start-up may run is a recorder; nothing else is on PATH. The binary runs
+  // outside any namespace here, so each test ends start-up with -stop-ap, before anything
+  // would be written (the run modes are tested in the harness).
   void SetUp() override {
     dir_.write("bin/raspi-config",
                "#!/bin/sh\necho \"$@\" >> " + dir_.file("raspi-config.calls") + "\n",
@@ -22,8 +24,6 @@ class Startup : public ::testing::Test {
                  "#!/bin/sh\necho \"" + tool + " $*\" >> " + dir_.file("tools.calls") + "\n",
                  std::filesystem::perms::owner_all);
     }
-    // Start-up ends in an access-point session; a hostapd that fails ends it at once.
-    dir_.write("bin/hostapd", "#!/bin/sh\nexit 1\n", std::filesystem::perms::owner_all);
   }
 
   CommandResult run(std::vector<std::string> args) {
@@ -67,8 +67,8 @@ TEST_F(Startup, HelpExitsZero) {
 }
 
 TEST_F(Startup, MissingConfigurationUsesDefaultsAndSetsGermany) {
-  auto result = run({"-config", dir_.file("absent.json")});
-  EXPECT_EQ(result.output, "");
+  auto result = run({"-config", dir_.file("absent.json"), "-stop-ap"});
+  EXPECT_EQ(result.output, "Access Point gestoppt\n");
   EXPECT_NE(
       result.errorOutput.find("Warnung: Konfiguration nicht geladen, verwende Defaults: open " +
                               dir_.file("absent.json")),
@@ -78,7 +78,7 @@ TEST_F(Startup, MissingConfigurationUsesDefaultsAndSetsGermany) {
 }
 
 TEST_F(Startup, LogLinesCarryTheTimePrefix) {
-  auto result = run({"-config", dir_.file("absent.json")});
+  auto result = run({"-config", dir_.file("absent.json"), "-stop-ap"});
   std::string firstLine = result.errorOutput.substr(0, result.errorOutput.find('\n'));
   ASSERT_GE(firstLine.size(), 20u);
   EXPECT_EQ(firstLine[4], '/');
@@ -92,7 +92,7 @@ TEST_F(Startup, CountryFromTheFileAndRaspiConfigFailureOnlyWarns) {
   std::string config = dir_.write("c.json", R"({"country_code":"DK","template_name":"default"})");
   dir_.write("bin/raspi-config", "#!/bin/sh\necho 'bad country' >&2\nexit 3\n",
              std::filesystem::perms::owner_all);
-  auto result = run({"-config", config});
+  auto result = run({"-config", config, "-stop-ap"});
   EXPECT_NE(result.errorOutput.find(
                 "Warnung: WLAN-Land konnte nicht gesetzt werden (raspi-config): exit status 3: "
                 "bad country"),

@@ -32,21 +32,27 @@ TEST(Nmcli, AddProfileHasEighteenArgumentsInOrder) {
             (Args{"--wait", "15", "device", "wifi", "connect", "Net", "password", "pw"}));
 }
 
-// The real nmcli (no daemon needed): a bare help word after "connection up" prints the
-// usage and exits 0 without connecting anything; behind "id" it is a profile name.
-TEST(Nmcli, RealNmcliReadsHelpWordsBehindIdAsNames) {
+// The real nmcli, pointed at a system bus that does not exist so that no NetworkManager of
+// this machine is ever asked: a bare help word after "connection up" prints the usage and
+// exits 0 without connecting anything; behind "id" it is a profile name.
+CommandResult runIsolated(Command command) {
+  command.capture = Capture::kCombined;
+  command.extraEnv = {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/airlatch-test-bus"};
   ProcessRunner runner;
-  auto bare = runner.run(makeCommand("nmcli", {"connection", "up", "help"}, Capture::kCombined));
+  return runner.run(command);
+}
+
+TEST(Nmcli, RealNmcliReadsHelpWordsBehindIdAsNames) {
+  auto bare = runIsolated(makeCommand("nmcli", {"connection", "up", "help"}));
   EXPECT_TRUE(bare.status.isOk());
   EXPECT_NE(bare.output.find("Usage: nmcli connection up"), std::string::npos);
 
   for (std::string name : {"help", "--help", "-h", "id", "--ask"}) {
     SCOPED_TRACE(name);
-    auto guarded = runner.run(nmcli::activateProfile(name));
+    auto guarded = runIsolated(nmcli::activateProfile(name));
     EXPECT_EQ(guarded.output.find("Usage:"), std::string::npos) << guarded.output;
-    Command deletion = nmcli::deleteProfile(name);
-    deletion.capture = Capture::kCombined;
-    auto removed = runner.run(deletion);
+    EXPECT_TRUE(guarded.status.failed());
+    auto removed = runIsolated(nmcli::deleteProfile(name));
     EXPECT_EQ(removed.output.find("Usage:"), std::string::npos);
   }
 }
