@@ -104,15 +104,17 @@ TEST_F(ServerTest, PortAlreadyTakenIsLoggedAndNothingElse) {
 }
 
 TEST_F(ServerTest, ShutdownWaitsForARequestInProgress) {
+  std::atomic<bool> entered{false};
   std::atomic<bool> finished{false};
   startWith([&](HttpResponse& response, const HttpRequest&) {
+    entered = true;
     std::this_thread::sleep_for(milliseconds(300));
     response.body = "late";
     finished = true;
   });
   testing::RawResponse answer;
   std::thread client([&] { answer = testing::request(port_, "GET", "/slow"); });
-  std::this_thread::sleep_for(milliseconds(100));
+  while (!entered) std::this_thread::sleep_for(milliseconds(1));
   int idle = testing::connectTo(port_);
   EXPECT_TRUE(server_->shutdown(milliseconds(5000)));
   EXPECT_TRUE(finished);
@@ -125,12 +127,14 @@ TEST_F(ServerTest, ShutdownWaitsForARequestInProgress) {
 }
 
 TEST_F(ServerTest, ShutdownGivesUpAtTheDeadline) {
+  std::atomic<bool> entered{false};
   std::atomic<bool> release{false};
   startWith([&](HttpResponse&, const HttpRequest&) {
+    entered = true;
     while (!release) std::this_thread::sleep_for(milliseconds(5));
   });
   std::thread client([&] { testing::request(port_, "GET", "/stuck"); });
-  std::this_thread::sleep_for(milliseconds(100));
+  while (!entered) std::this_thread::sleep_for(milliseconds(1));
   EXPECT_FALSE(server_->shutdown(milliseconds(200)));
   release = true;
   client.join();
