@@ -26,16 +26,11 @@ AccessPoint::AccessPoint(const Config& config, CommandRunner& runner, Clock& clo
       cache_(cache),
       files_(std::move(files)) {}
 
-Command AccessPoint::command(std::string program, std::vector<std::string> args,
-                             Capture capture) const {
-  return makeCommand(std::move(program), std::move(args), capture);
-}
-
 void AccessPoint::assignAddress() {
   const std::string& iface = config_.APInterface;
-  runner_.run(command("ip", {"addr", "flush", "dev", iface}));
-  runner_.run(command("ip", {"addr", "add", config_.APIPAddress + "/24", "dev", iface}));
-  runner_.run(command("ip", {"link", "set", iface, "up"}));
+  runner_.run(makeCommand("ip", {"addr", "flush", "dev", iface}));
+  runner_.run(makeCommand("ip", {"addr", "add", config_.APIPAddress + "/24", "dev", iface}));
+  runner_.run(makeCommand("ip", {"link", "set", iface, "up"}));
 }
 
 Status AccessPoint::startAccessPoint() {
@@ -46,7 +41,7 @@ Status AccessPoint::startAccessPoint() {
   if (radio.status.failed()) {
     log::print("Hinweis: nmcli radio wifi on fehlgeschlagen ({}), versuche rfkill...",
                radio.status.text());
-    runner_.run(command("rfkill", {"unblock", "wifi"}));
+    runner_.run(makeCommand("rfkill", {"unblock", "wifi"}));
   } else {
     log::line("WLAN-Funk aktiviert (nmcli radio wifi on)");
   }
@@ -58,10 +53,10 @@ Status AccessPoint::startAccessPoint() {
   cache_.storeNetworks(std::move(networks));
 
   handover_.disableNetworkManagerForInterface();
-  runner_.run(command("systemctl", {"stop", "hostapd"}));
-  runner_.run(command("systemctl", {"stop", "dnsmasq"}));
-  runner_.run(command("pkill", {"hostapd"}));
-  runner_.run(command("pkill", {"-f", "dnsmasq.*tmp"}));
+  runner_.run(makeCommand("systemctl", {"stop", "hostapd"}));
+  runner_.run(makeCommand("systemctl", {"stop", "dnsmasq"}));
+  runner_.run(makeCommand("pkill", {"hostapd"}));
+  runner_.run(makeCommand("pkill", {"-f", "dnsmasq.*tmp"}));
   assignAddress();
   clock_.sleepFor(milliseconds(1000));
 
@@ -74,12 +69,14 @@ Status AccessPoint::startAccessPoint() {
     return Status::error("konnte dnsmasq.conf nicht schreiben: " + written.text());
   }
 
-  auto hostapd = runner_.run(command("hostapd", {"-B", files_.hostapdConf}, Capture::kCombined));
+  auto hostapd =
+      runner_.run(makeCommand("hostapd", {"-B", files_.hostapdConf}, Capture::kCombined));
   if (hostapd.status.failed()) {
     return Status::error(fmt::format("hostapd start fehlgeschlagen: {} - {}", hostapd.status.text(),
                                      hostapd.output));
   }
-  auto dnsmasq = runner_.run(command("dnsmasq", {"-C", files_.dnsmasqConf}, Capture::kCombined));
+  auto dnsmasq =
+      runner_.run(makeCommand("dnsmasq", {"-C", files_.dnsmasqConf}, Capture::kCombined));
   if (dnsmasq.status.failed() && !text::contains(dnsmasq.output, kAlreadyRunning)) {
     return Status::error(fmt::format("dnsmasq start fehlgeschlagen: {} - {}", dnsmasq.status.text(),
                                      dnsmasq.output));
@@ -96,11 +93,11 @@ void AccessPoint::stopAccessPoint() {
   log::line("Stoppe Access Point...");
   cache_.setAPActive(false);
   const std::string& iface = config_.APInterface;
-  runner_.run(command("pkill", {"-f", "hostapd"}));
-  runner_.run(command("pkill", {"-f", "dnsmasq.*tmp"}));
-  runner_.run(command("ip", {"addr", "flush", "dev", iface}));
-  runner_.run(command("ip", {"link", "set", iface, "down"}));
-  runner_.run(command("ip", {"link", "set", iface, "up"}));
+  runner_.run(makeCommand("pkill", {"-f", "hostapd"}));
+  runner_.run(makeCommand("pkill", {"-f", "dnsmasq.*tmp"}));
+  runner_.run(makeCommand("ip", {"addr", "flush", "dev", iface}));
+  runner_.run(makeCommand("ip", {"link", "set", iface, "down"}));
+  runner_.run(makeCommand("ip", {"link", "set", iface, "up"}));
   handover_.enableNetworkManagerForInterface();
   log::line("Access Point gestoppt");
 }
@@ -123,11 +120,11 @@ NetworkList AccessPoint::rescanNetworks() {
 
   const std::string& iface = config_.APInterface;
   log::line("Rescan: Stoppe AP kurz für neuen Scan...");
-  runner_.run(command("pkill", {"-f", "hostapd"}));
-  runner_.run(command("pkill", {"-f", "dnsmasq.*tmp"}));
+  runner_.run(makeCommand("pkill", {"-f", "hostapd"}));
+  runner_.run(makeCommand("pkill", {"-f", "dnsmasq.*tmp"}));
   clock_.sleepFor(milliseconds(500));
-  runner_.run(command("ip", {"link", "set", iface, "down"}));
-  runner_.run(command("ip", {"link", "set", iface, "up"}));
+  runner_.run(makeCommand("ip", {"link", "set", iface, "down"}));
+  runner_.run(makeCommand("ip", {"link", "set", iface, "up"}));
   clock_.sleepFor(milliseconds(1000));
 
   NetworkList networks = scanner_.scanWifiNetworks();
@@ -136,12 +133,14 @@ NetworkList AccessPoint::rescanNetworks() {
   log::print("Rescan fand {} Netzwerke", found);
 
   assignAddress();
-  auto hostapd = runner_.run(command("hostapd", {"-B", files_.hostapdConf}, Capture::kCombined));
+  auto hostapd =
+      runner_.run(makeCommand("hostapd", {"-B", files_.hostapdConf}, Capture::kCombined));
   if (hostapd.status.failed()) {
     log::print("Fehler beim Neustarten von hostapd: {} - {}", hostapd.status.text(),
                hostapd.output);
   }
-  auto dnsmasq = runner_.run(command("dnsmasq", {"-C", files_.dnsmasqConf}, Capture::kCombined));
+  auto dnsmasq =
+      runner_.run(makeCommand("dnsmasq", {"-C", files_.dnsmasqConf}, Capture::kCombined));
   if (dnsmasq.status.failed() && !text::contains(dnsmasq.output, kAlreadyRunning)) {
     log::print("Fehler beim Neustarten von dnsmasq: {} - {}", dnsmasq.status.text(),
                dnsmasq.output);

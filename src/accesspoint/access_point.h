@@ -49,8 +49,6 @@ class AccessPoint {
   virtual NetworkList rescanNetworks();
 
  private:
-  Command command(std::string program, std::vector<std::string> args,
-                  Capture capture = Capture::kNothing) const;
   void assignAddress();
 
   const Config& config_;

@@ -11,6 +11,7 @@
 #include "app/link_monitor.h"
 #include "app/run_modes.h"
 #include "app/version.h"
+#include "base/files.h"
 #include "base/logger.h"
 #include "connect/wifi_connector.h"
 #include "templates/page_loading.h"
@@ -19,36 +20,23 @@
 #include "web/portal.h"
 
 namespace airlatch {
-namespace {
-
-void writeTo(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written <= 0) return;
-    done += static_cast<size_t>(written);
-  }
-}
-
-}  // namespace
-
 int runService(const std::vector<std::string>& argv) {
   std::string programName = argv.empty() ? "airlatch" : argv[0];
   std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   ParsedCommandLine parsed = parseCommandLine(args);
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::kMalformed:
-      writeTo(STDERR_FILENO, parsed.error + "\n" + usageText(programName));
+      files::writeAll(STDERR_FILENO, parsed.error + "\n" + usageText(programName));
       return 2;
     case ParsedCommandLine::Outcome::kHelp:
-      writeTo(STDERR_FILENO, usageText(programName));
+      files::writeAll(STDERR_FILENO, usageText(programName));
       return 0;
     case ParsedCommandLine::Outcome::kRun:
       break;
   }
   const CommandLine& flags = parsed.flags;
   if (flags.version) {
-    writeTo(STDOUT_FILENO, std::string("airlatch version ") + kVersion + "\n");
+    files::writeAll(STDOUT_FILENO, std::string("airlatch version ") + kVersion + "\n");
     return 0;
   }
 
@@ -76,7 +64,7 @@ int runService(const std::vector<std::string>& argv) {
   AccessPoint accessPoint(config, runner, clock, scanner, handover, cache);
   if (flags.stopAP) {
     accessPoint.stopAccessPoint();
-    writeTo(STDOUT_FILENO, "Access Point gestoppt\n");
+    files::writeAll(STDOUT_FILENO, "Access Point gestoppt\n");
     return 0;
   }
 

@@ -231,12 +231,6 @@ Command makeCommand(std::string program, std::vector<std::string> args, Capture 
   return command;
 }
 
-std::string describeCommand(const Command& command) {
-  std::string text = command.program;
-  for (const auto& arg : command.args) text += " [" + arg + "]";
-  return text;
-}
-
 CommandResult ProcessRunner::run(const Command& command) {
   CommandResult result;
   Pipe out, err;

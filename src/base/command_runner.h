@@ -57,8 +57,4 @@ class ProcessRunner final : public CommandRunner {
 Command makeCommand(std::string program, std::vector<std::string> args,
                     Capture capture = Capture::kNothing);
 
-/// The command as one readable line, for test failure messages. Never log it: arguments
-/// may hold passphrases.
-std::string describeCommand(const Command& command);
-
 }  // namespace airlatch

@@ -17,6 +17,18 @@ Status failure(const char* operation, const std::string& path, int error) {
 
 }  // namespace
 
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
 Result<std::string> readWhole(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failure("open", path, errno);
@@ -49,14 +61,7 @@ Status replaceFile(const std::string& path, std::string_view content, mode_t mod
     return failure(operation, path, error);
   };
   if (::fchmod(fd, mode) != 0) return abandon("chmod");
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return abandon("write");
-    }
-    content.remove_prefix(static_cast<size_t>(written));
-  }
+  if (!writeAll(fd, content)) return abandon("write");
   if (::close(fd) != 0) {
     int error = errno;
     ::unlink(temporary.c_str());
@@ -73,15 +78,10 @@ Status replaceFile(const std::string& path, std::string_view content, mode_t mod
 Status rewriteInPlace(const std::string& path, std::string_view content, mode_t createMode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, createMode);
   if (fd < 0) return failure("open", path, errno);
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return failure("write", path, error);
-    }
-    content.remove_prefix(static_cast<size_t>(written));
+  if (!writeAll(fd, content)) {
+    int error = errno;
+    ::close(fd);
+    return failure("write", path, error);
   }
   if (::close(fd) != 0) return failure("close", path, errno);
   return Status::ok();

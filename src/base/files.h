@@ -10,6 +10,10 @@
 
 namespace airlatch::files {
 
+/// Writes all of `data` to `fd`, retrying after interruptions and short writes. False on
+/// failure, with errno set.
+bool writeAll(int fd, std::string_view data);
+
 /// The whole content of the file at `path`.
 Result<std::string> readWhole(const std::string& path);
 

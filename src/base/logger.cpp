@@ -1,5 +1,7 @@
 #include "base/logger.h"
 
+#include "base/files.h"
+
 #include <unistd.h>
 
 #include <ctime>
@@ -20,17 +22,6 @@ std::string timestampPrefix() {
   return std::string(buffer, length);
 }
 
-void writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
 }  // namespace
 
 void line(std::string_view text) {
@@ -42,7 +33,7 @@ void line(std::string_view text) {
   std::string entry = timestampPrefix();
   entry.append(text);
   entry.push_back('\n');
-  writeAll(STDERR_FILENO, entry);
+  files::writeAll(STDERR_FILENO, entry);
 }
 
 void setSink(Sink sink) {

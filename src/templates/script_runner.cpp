@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/files.h"
 #include "base/logger.h"
 
 namespace airlatch {
@@ -41,13 +42,8 @@ std::string ScriptRunner::copyToTemporaryFile(std::string_view content) {
     if (message) log::print("{}: {}", message, why);
     return std::string();
   };
-  for (size_t done = 0; done < content.size();) {
-    ssize_t written = ::write(fd, content.data() + done, content.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return abandon("Setup-Script konnte nicht in Temp-Datei geschrieben werden");
-    }
-    done += static_cast<size_t>(written);
+  if (!files::writeAll(fd, content)) {
+    return abandon("Setup-Script konnte nicht in Temp-Datei geschrieben werden");
   }
   if (::fchmod(fd, 0700) != 0) {
     return abandon("Setup-Script Temp-Datei konnte nicht ausführbar gesetzt werden");

@@ -16,30 +16,36 @@ Command Scanner::iwScan() const {
   return makeCommand("iw", {"dev", config_.APInterface, "scan"}, Capture::kCombined);
 }
 
+namespace {
+
+using Parser = NetworkList (*)(std::string_view, SeenSSIDs&);
+
+// The networks of a run that succeeded and printed something; a failed run is not parsed.
+NetworkList parseRun(const CommandResult& run, Parser parse, SeenSSIDs& seen) {
+  if (run.status.failed() || run.output.empty()) return {};
+  return parse(run.output, seen);
+}
+
+}  // namespace
+
 NetworkList Scanner::scanWifiNetworks() {
   SeenSSIDs seen;
-
-  log::line("Scanne Netzwerke mit iwlist...");
-  auto iwlist = runner_.run(iwlistScan());
-  if (iwlist.status.isOk() && !iwlist.output.empty()) {
-    auto networks = parseIwlistOutput(iwlist.output, seen);
+  struct Tool {
+    const char* name;
+    Command command;
+    Parser parse;
+  };
+  for (const Tool& tool :
+       {Tool{"iwlist", iwlistScan(), parseIwlistOutput}, Tool{"iw", iwScan(), parseIwOutput}}) {
+    log::print("Scanne Netzwerke mit {}...", tool.name);
+    auto run = runner_.run(tool.command);
+    NetworkList networks = parseRun(run, tool.parse, seen);
     if (!networks.empty()) {
-      log::print("iwlist fand {} Netzwerke", networks.size());
+      log::print("{} fand {} Netzwerke", tool.name, networks.size());
       return networks;
     }
+    log::print("{} Fehler oder keine Ergebnisse: {}", tool.name, run.status.describe());
   }
-  log::print("iwlist Fehler oder keine Ergebnisse: {}", iwlist.status.describe());
-
-  log::line("Scanne Netzwerke mit iw...");
-  auto iw = runner_.run(iwScan());
-  if (iw.status.isOk() && !iw.output.empty()) {
-    auto networks = parseIwOutput(iw.output, seen);
-    if (!networks.empty()) {
-      log::print("iw fand {} Netzwerke", networks.size());
-      return networks;
-    }
-  }
-  log::print("iw Fehler oder keine Ergebnisse: {}", iw.status.describe());
 
   log::line("Scanne Netzwerke mit nmcli...");
   auto nmcliRun = runner_.run(nmcli::scanList());
@@ -56,21 +62,13 @@ NetworkList Scanner::scanWifiNetworks() {
 }
 
 bool Scanner::scanForSSID(const std::string& ssid) {
-  auto matches = [&](const NetworkList& networks) {
+  auto sees = [&](const Command& command, Parser parse) {
+    SeenSSIDs seen;
+    NetworkList networks = parseRun(runner_.run(command), parse, seen);
     return std::any_of(networks.begin(), networks.end(),
                        [&](const WifiNetwork& network) { return network.SSID == ssid; });
   };
-  auto iwlist = runner_.run(iwlistScan());
-  if (iwlist.status.isOk() && !iwlist.output.empty()) {
-    SeenSSIDs seen;
-    if (matches(parseIwlistOutput(iwlist.output, seen))) return true;
-  }
-  auto iw = runner_.run(iwScan());
-  if (iw.status.isOk() && !iw.output.empty()) {
-    SeenSSIDs seen;
-    if (matches(parseIwOutput(iw.output, seen))) return true;
-  }
-  return false;
+  return sees(iwlistScan(), parseIwlistOutput) || sees(iwScan(), parseIwOutput);
 }
 
 }  // namespace airlatch
