@@ -1,7 +1,6 @@
 #include "web/http_server.h"
 
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -15,11 +14,13 @@
 #include <mutex>
 
 #include "base/logger.h"
+#include "web/bounded_server.h"
 
 namespace airlatch::web {
 
 struct HttpServer::State {
-  std::shared_ptr<httplib::Server> server = std::make_shared<httplib::Server>();
+  std::shared_ptr<BoundedServer> server =
+      std::make_shared<BoundedServer>(HttpServer::kMaxBodyBytes);
   HttpHandler handler;
   std::atomic<int> listeningSocket{-1};
   std::atomic<int> boundPort{0};
@@ -130,6 +131,8 @@ HttpServer::HttpServer(std::int64_t port, HttpHandler handler)
   });
   server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
     auto refuse = [&](int status, const char* text) {
+      // The unread body must never be taken for the next request.
+      BoundedServer::endConnectionAfterAnswer();
       response.status = status;
       response.set_header("Connection", "close");
       response.set_header("X-Content-Type-Options", "nosniff");

@@ -53,6 +53,19 @@ TEST_F(ServerTest, HandsEveryMethodAndPathToTheHandler) {
   EXPECT_TRUE(log_.has("Webserver gestartet auf Port 0"));
 }
 
+TEST_F(ServerTest, AnswersEveryRequestOfAKeptConnectionInOrder) {
+  startWith(echo());
+  // Two requests in one write: the second must survive the read-ahead of the first.
+  auto raw = testing::sendRaw(port_,
+                              "POST /one HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc"
+                              "GET /two HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto first = raw.body.find("POST /one /one  abc");
+  auto second = raw.body.find("GET /two /two  ");
+  EXPECT_NE(first, std::string::npos) << raw.body;
+  EXPECT_NE(second, std::string::npos) << raw.body;
+  EXPECT_LT(first, second);
+}
+
 TEST_F(ServerTest, AnswersAreNotCompressedOrCut) {
   startWith([](HttpResponse& response, const HttpRequest&) {
     response.setHeader("Content-Type", "text/html; charset=utf-8");
@@ -80,6 +93,69 @@ TEST_F(ServerTest, RefusesLargeAndChunkedBodiesBeforeReadingThem) {
       testing::request(port_, "POST", "/connect", std::string(HttpServer::kMaxBodyBytes, 'a'));
   EXPECT_EQ(fits.status, 200);
   EXPECT_EQ(handled, 1);
+}
+
+// Sends `total` bytes after `head` as fast as the server takes them and returns how many
+// went out before the server ended the connection, with what came back.
+struct Upload {
+  size_t sent = 0;
+  std::string answer;
+};
+Upload uploadUntilRefused(int port, const std::string& head, size_t total) {
+  Upload upload;
+  int fd = testing::connectTo(port);
+  if (fd < 0) return upload;
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+      upload.answer.append(buffer, static_cast<size_t>(got));
+  });
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  std::string chunk(64 * 1024, 'a');
+  while (upload.sent < total) {
+    ssize_t sent = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+    if (sent <= 0) break;
+    upload.sent += static_cast<size_t>(sent);
+  }
+  ::shutdown(fd, SHUT_WR);
+  reader.join();
+  ::close(fd);
+  return upload;
+}
+
+TEST_F(ServerTest, EndlessRequestsAreCutOffInsteadOfRead) {
+  std::atomic<int> handled{0};
+  startWith([&](HttpResponse&, const HttpRequest&) { ++handled; });
+  const size_t gib = size_t{1} << 30;
+  struct Case {
+    const char* name;
+    std::string head;
+    int status;  // 0: no answer at all
+  };
+  for (const Case& c : {
+           Case{"declared 1 GiB body",
+                "POST /connect HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n", 413},
+           Case{"chunked body",
+                "POST /connect HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", 411},
+           Case{"request line without end", "GET /", 0},
+           Case{"header line without end", "GET / HTTP/1.1\r\nX-Long: ", 400},
+       }) {
+    SCOPED_TRACE(c.name);
+    Upload upload = uploadUntilRefused(port_, c.head, gib);
+    // The server stops taking bytes long before the gigabyte: what it read is bounded by
+    // the allowance for one request plus what the kernel buffers.
+    EXPECT_LT(upload.sent, size_t{64} << 20);
+    if (c.status) {
+      EXPECT_EQ(testing::parseResponse(upload.answer).status, c.status);
+    } else {
+      EXPECT_EQ(upload.answer, "");
+    }
+  }
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(testing::request(port_, "GET", "/").status, 200);
 }
 
 TEST_F(ServerTest, IdleConnectionsDoNotBlockOthers) {
