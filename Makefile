@@ -1,8 +1,9 @@
 # The two commands of the README: `make test` and `make demo`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build test demo format clean
+.PHONY: all deps configure build test test-main test-asan test-tsan test-fuzz demo format clean
 
 TEMPLATE ?= lumenboard
 
@@ -17,8 +18,32 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# Everything: the tests and scenarios, the tests again under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, and each fuzz target for a while.
+test: test-main test-asan test-tsan test-fuzz
+
+test-main: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The sanitizer builds run the unit and whole-binary tests (the binary under test is the
+# sanitized one); the scenarios run once, in the main build.
+test-asan: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DAIRLATCH_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) -LE scenario
+
+test-tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DAIRLATCH_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -LE scenario
+
+test-fuzz: deps
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAIRLATCH_FUZZ=ON \
+	  -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@cd build-fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 demo: build
 	@TEMPLATE=$(TEMPLATE) scripts/demo.sh
@@ -27,4 +52,4 @@ format:
 	@find src tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -9,18 +9,33 @@ packages=(
   nlohmann-json3-dev libfmt-dev libssl-dev libcpp-httplib-dev
   iproute2 procps util-linux
   network-manager dnsmasq-base hostapd busybox wpasupplicant
+  clang libclang-rt-14-dev
+  chromium
 )
+# Node.js may come from elsewhere (with its own npm); Debian's is taken only when none is here.
+command -v npm >/dev/null || packages+=(nodejs npm)
+
+# The browser tests drive Debian's Chromium through playwright-core from npm (it never
+# downloads a browser of its own).
+install_browser_driver() {
+  local dir
+  dir=$(cd "$(dirname "$0")/../tests/browser" && pwd)
+  if [[ ! -d "$dir/node_modules/playwright-core" ]]; then
+    (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+  fi
+}
 
 missing=()
 for pkg in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+install_browser_driver

@@ -20,7 +20,6 @@ constexpr milliseconds kWriteTimeout{5000};
 constexpr milliseconds kKeepAliveTimeout{5000};
 constexpr milliseconds kStopCheckInterval{100};
 constexpr milliseconds kDrainTime{2000};
-constexpr std::size_t kDrainBytes = 1024 * 1024;
 constexpr std::size_t kRequestsPerConnection = 100;
 
 // Each connection runs on a thread of its own, so a flag of the thread is the connection's.
@@ -113,13 +112,10 @@ void drainAndClose(int fd) {
   ::shutdown(fd, SHUT_WR);
   auto until = Clock::now() + kDrainTime;
   char sink[16384];
-  std::size_t drained = 0;
-  while (Clock::now() < until && drained < kDrainBytes) {
+  while (Clock::now() < until) {
     auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
     if (!waitFor(fd, POLLIN, std::max(left, milliseconds(1)))) break;
-    ssize_t got = ::recv(fd, sink, sizeof sink, 0);
-    if (got <= 0) break;
-    drained += static_cast<std::size_t>(got);
+    if (::recv(fd, sink, sizeof sink, 0) <= 0) break;
   }
   ::close(fd);
 }

@@ -7,6 +7,51 @@
 namespace airlatch {
 namespace {
 
+// A hidden network shows no name, or one of zero bytes only.
+bool isHidden(const std::string& ssid) {
+  return ssid.find_first_not_of('\0') == std::string::npos;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// iwlist and iw print every byte of a name that they cannot show as "\xHH"; the network's
+// real name is the bytes, which a phone must show and NetworkManager must be given.
+std::string decodeHexEscapes(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+        hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
+      bytes.push_back(static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
+      i += 3;
+    } else {
+      bytes.push_back(text[i]);
+    }
+  }
+  return bytes;
+}
+
+// nmcli's terse fields, split at the colons it did not escape; "\:" and "\\" stand for
+// the characters themselves.
+std::vector<std::string> splitTerseFields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      fields.back().push_back(line[++i]);
+    } else if (line[i] == ':') {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(line[i]);
+    }
+  }
+  return fields;
+}
+
 // Collects records in output order, keeping the first of each name.
 class RecordCollector {
  public:
@@ -14,7 +59,7 @@ class RecordCollector {
 
   WifiNetwork& current() { return current_; }
   void finish() {
-    if (!current_.SSID.empty() && seen_.insert(current_.SSID).second) {
+    if (!isHidden(current_.SSID) && seen_.insert(current_.SSID).second) {
       result_.push_back(current_);
     }
     current_ = WifiNetwork{};
@@ -30,10 +75,13 @@ class RecordCollector {
   NetworkList result_;
 };
 
-std::string stripQuotes(std::string_view value) {
-  while (!value.empty() && value.front() == '"') value.remove_prefix(1);
-  while (!value.empty() && value.back() == '"') value.remove_suffix(1);
-  return std::string(value);
+// iwlist quotes the name without escaping quotes inside it: the name runs from the first
+// to the last quote.
+std::string essidValue(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return decodeHexEscapes(value);
 }
 
 // The text after `marker` cut before its first blank, unless the blank comes first.
@@ -73,7 +121,7 @@ NetworkList parseIwlistOutput(std::string_view output, SeenSSIDs& seen) {
     if (line.starts_with("Cell ")) {
       records.finish();
     } else if (line.starts_with("ESSID:")) {
-      records.current().SSID = stripQuotes(line.substr(6));
+      records.current().SSID = essidValue(line.substr(6));
     } else if (text::contains(line, "Signal level")) {
       applyIwlistSignal(line, records.current());
     } else {
@@ -90,7 +138,7 @@ NetworkList parseIwOutput(std::string_view output, SeenSSIDs& seen) {
     if (line.starts_with("BSS ")) {
       records.finish();
     } else if (line.starts_with("SSID:")) {
-      records.current().SSID = std::string(text::trim(line.substr(5)));
+      records.current().SSID = decodeHexEscapes(text::trim(line.substr(5)));
     } else if (line.starts_with("signal:")) {
       records.current().Signal = std::string(text::trim(line.substr(7)));
     } else if (text::contains(line, "WPA") || text::contains(line, "RSN")) {
@@ -103,11 +151,11 @@ NetworkList parseIwOutput(std::string_view output, SeenSSIDs& seen) {
 NetworkList parseNmcliTerse(std::string_view output, SeenSSIDs& seen) {
   NetworkList result;
   for (std::string_view line : text::split(output, '\n')) {
-    auto fields = text::split(line, ':');
-    if (fields.size() < 3 || fields[0].empty()) continue;
+    auto fields = splitTerseFields(line);
+    if (fields.size() < 3 || isHidden(fields[0])) continue;
     std::string ssid(fields[0]);
     if (!seen.insert(ssid).second) continue;
-    result.push_back({ssid, std::string(fields[1]) + "%", std::string(fields[2])});
+    result.push_back({ssid, fields[1] + "%", fields[2]});
   }
   return result;
 }

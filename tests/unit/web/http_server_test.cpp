@@ -95,8 +95,8 @@ TEST_F(ServerTest, RefusesLargeAndChunkedBodiesBeforeReadingThem) {
   EXPECT_EQ(handled, 1);
 }
 
-// Sends `total` bytes after `head` as fast as the server takes them and returns how many
-// went out before the server ended the connection, with what came back.
+// Sends `total` bytes after `head` as fast as the server takes them, stopping like an HTTP
+// client once an answer has come, and returns how many went out and what came back.
 struct Upload {
   size_t sent = 0;
   std::string answer;
@@ -107,15 +107,18 @@ Upload uploadUntilRefused(int port, const std::string& head, size_t total) {
   if (fd < 0) return upload;
   timeval timeout{10, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  std::atomic<bool> answered{false};
   std::thread reader([&] {
     char buffer[4096];
     ssize_t got;
-    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
       upload.answer.append(buffer, static_cast<size_t>(got));
+      answered = true;
+    }
   });
   ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
   std::string chunk(64 * 1024, 'a');
-  while (upload.sent < total) {
+  while (upload.sent < total && !answered) {
     ssize_t sent = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
     if (sent <= 0) break;
     upload.sent += static_cast<size_t>(sent);

@@ -31,9 +31,8 @@ TEST(ParseIwlist, RecordRules) {
           {"brcmfmac capture",
            testing::testdata("scan/iwlist_brcmfmac.txt"),
            {{"CU_hRbn", "-66", "WPA2"},
-            {"caf\\xC3\\xA9 Gast", "-38", "WPA"},
-            {"FreeWifi", "-59", ""},
-            {"\\x00\\x00\\x00\\x00\\x00\\x00", "-90", ""}}},
+            {"caf\xC3\xA9 Gast", "-38", "WPA"},
+            {"FreeWifi", "-59", ""}}},
           {"usb dongle capture",
            testing::testdata("scan/iwlist_usb_dongle.txt"),
            {{"OldRouter", "-66", ""}, {"Hotel Lobby", "16/100", ""}, {"Office", "-53", ""}}},
@@ -61,45 +60,58 @@ TEST(ParseIwlist, RecordRules) {
           {"signal line never sets security",
            "Cell 01\nESSID:\"A\"\nSignal level=-1 WPA2",
            {{"A", "-1", ""}}},
-          {"inner quotes kept", "Cell 01\nESSID:\"My \"x\"\"", {{"My \"x", "", ""}}},
+          {"inner quotes kept", "Cell 01\nESSID:\"My \"x\"\"", {{"My \"x\"", "", ""}}},
+          {"quotes at the ends of the name kept",
+           "Cell 01\nESSID:\"\"><img src=x>\"",
+           {{"\"><img src=x>", "", ""}}},
+          {"escapes decoded to bytes",
+           "Cell 01\nESSID:\"\\xF0\\x9F\\x93\\xB6 a\\x5Cx41\\b\"",
+           {{"\xF0\x9F\x93\xB6 a\\x41\\b", "", ""}}},
           {"empty output", "", {}},
       });
 }
 
 TEST(ParseIw, RecordRules) {
-  expectParses(parseIwOutput,
-               {
-                   {"capture",
-                    testing::testdata("scan/iw_scan.txt"),
-                    {{"Android AP8905", "-43.01 dBm", "WPA2"},
-                     {"Kim\\xe2\\x80\\x99s iPhone", "-52.00 dBm", "WPA2"},
-                     {"Gastnetz", "-70.00 dBm", ""}}},
-                   {"RSN gives WPA2",
-                    "BSS a(on wlan0)\n\tSSID: X\n\tRSN:\t * Version: 1",
-                    {{"X", "", "WPA2"}}},
-                   {"SSID line is not examined for WPA",
-                    "BSS a(on wlan0)\n\tSSID: WPA-Net",
-                    {{"WPA-Net", "", ""}}},
-                   {"signal keeps its unit",
-                    "BSS a\n\tsignal: -52.00 dBm\n\tSSID: Y",
-                    {{"Y", "-52.00 dBm", ""}}},
-                   {"hidden dropped", "BSS a\n\tSSID: \nBSS b\n\tSSID: Z", {{"Z", "", ""}}},
-               });
+  expectParses(parseIwOutput, {
+                                  {"capture",
+                                   testing::testdata("scan/iw_scan.txt"),
+                                   {{"Android AP8905", "-43.01 dBm", "WPA2"},
+                                    {"Kim\xe2\x80\x99s iPhone", "-52.00 dBm", "WPA2"},
+                                    {"Gastnetz", "-70.00 dBm", ""}}},
+                                  {"RSN gives WPA2",
+                                   "BSS a(on wlan0)\n\tSSID: X\n\tRSN:\t * Version: 1",
+                                   {{"X", "", "WPA2"}}},
+                                  {"SSID line is not examined for WPA",
+                                   "BSS a(on wlan0)\n\tSSID: WPA-Net",
+                                   {{"WPA-Net", "", ""}}},
+                                  {"signal keeps its unit",
+                                   "BSS a\n\tsignal: -52.00 dBm\n\tSSID: Y",
+                                   {{"Y", "-52.00 dBm", ""}}},
+                                  {"hidden dropped",
+                                   "BSS a\n\tSSID: \nBSS b\n\tSSID: Z\nBSS c\n\tSSID: \\x00\\x00",
+                                   {{"Z", "", ""}}},
+                                  {"edge spaces and backslash decoded",
+                                   "BSS a\n\tSSID: \\x20a\\x5cb\\x20",
+                                   {{" a\\b ", "", ""}}},
+                              });
 }
 
 TEST(ParseNmcli, TerseLineRules) {
-  expectParses(parseNmcliTerse, {
-                                    {"capture",
-                                     testing::testdata("scan/nmcli_wifi_list.txt"),
-                                     {{"MyHome", "87%", "WPA2"},
-                                      {"Cafe\\", " Gast%", "40"},
-                                      {"Back\\\\Office", "30%", "WPA1 WPA2"},
-                                      {"Corp", "72%", "WPA2 802.1X"},
-                                      {"Neu", "64%", "WPA2 WPA3"}}},
-                                    {"open network", "Cafe:40:", {{"Cafe", "40%", ""}}},
-                                    {"two fields skipped", "Cafe:40", {}},
-                                    {"more fields ignored", "a:b:c:d", {{"a", "b%", "c"}}},
-                                });
+  expectParses(
+      parseNmcliTerse,
+      {
+          {"capture",
+           testing::testdata("scan/nmcli_wifi_list.txt"),
+           {{"MyHome", "87%", "WPA2"},
+            {"Cafe: Gast", "40%", ""},
+            {"Back\\Office", "30%", "WPA1 WPA2"},
+            {"Corp", "72%", "WPA2 802.1X"},
+            {"Neu", "64%", "WPA2 WPA3"}}},
+          {"open network", "Cafe:40:", {{"Cafe", "40%", ""}}},
+          {"name of zero bytes dropped", std::string("\0\0:40:WPA2\nX:1:", 15), {{"X", "1%", ""}}},
+          {"two fields skipped", "Cafe:40", {}},
+          {"more fields ignored", "a:b:c:d", {{"a", "b%", "c"}}},
+      });
 }
 
 TEST(ScanParsers, ShareTheSeenNames) {
