@@ -91,8 +91,8 @@ for place in tmp etc; do
   mount -t overlay overlay -o lowerdir=/\$place,upperdir=$dir/upper/\$place,workdir=$dir/work/\$place /\$place
 done
 for place in /var/lib/misc /run /home /usr/local/lib /var/lib/dpkg; do mount -t tmpfs tmpfs \$place; done
-export PATH=$dir/bin:/usr/sbin:/usr/bin:/sbin:/bin AIRLATCH_FAKE_STATE=$dir/state
-$binary -start-ap -config $dir/config.json >> $dir/service.log 2>&1 &
+PATH=$dir/bin:/usr/sbin:/usr/bin:/sbin:/bin AIRLATCH_FAKE_STATE=$dir/state \
+  $binary -start-ap -config $dir/config.json >> $dir/service.log 2>&1 &
 service=\$!
 for i in \$(seq 1 6000); do [ -e $dir/phone-done ] && break; sleep 0.1; done
 pgrep -a dnsmasq > $dir/dnsmasq-after

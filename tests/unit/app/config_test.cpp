@@ -76,8 +76,9 @@ TEST(DefaultConfig, HoldsTheBuiltInValues) {
   Config config = defaultConfig();
   EXPECT_EQ(config.APInterface, "wlan0");
   EXPECT_EQ(config.APSSID, "Orvo-Display-Setup");
-  EXPECT_EQ(config.APPassword.size(), 17u);
-  EXPECT_EQ(config.APPassword[12], '@');
+  // A build-time setting: whatever the vendor chose, WPA2 needs 8 to 63 characters.
+  EXPECT_GE(config.APPassword.size(), 8u);
+  EXPECT_LE(config.APPassword.size(), 63u);
   EXPECT_EQ(config.APChannel, 7);
   EXPECT_EQ(config.WebPort, 80);
   EXPECT_EQ(config.DNSPort, 53);
@@ -87,6 +88,26 @@ TEST(DefaultConfig, HoldsTheBuiltInValues) {
   EXPECT_TRUE(config.AutoStartAP);
   EXPECT_EQ(config.TemplateName, "lumenboard");
   EXPECT_EQ(config.CountryCode, "DE");
+}
+
+// The configuration file the package installs must say exactly what the program would use
+// without one, since a key left out of a file reads as empty.
+TEST(DefaultConfig, ShippedFileHoldsTheSameValues) {
+  Config shipped;
+  ASSERT_TRUE(loadConfig(AIRLATCH_SHIPPED_CONFIG, shipped).isOk());
+  Config builtIn = defaultConfig();
+  EXPECT_EQ(shipped.APInterface, builtIn.APInterface);
+  EXPECT_EQ(shipped.APSSID, builtIn.APSSID);
+  EXPECT_EQ(shipped.APPassword, builtIn.APPassword);
+  EXPECT_EQ(shipped.APChannel, builtIn.APChannel);
+  EXPECT_EQ(shipped.WebPort, builtIn.WebPort);
+  EXPECT_EQ(shipped.DNSPort, builtIn.DNSPort);
+  EXPECT_EQ(shipped.DHCPRange, builtIn.DHCPRange);
+  EXPECT_EQ(shipped.APIPAddress, builtIn.APIPAddress);
+  EXPECT_EQ(shipped.TimeoutSecs, builtIn.TimeoutSecs);
+  EXPECT_EQ(shipped.AutoStartAP, builtIn.AutoStartAP);
+  EXPECT_EQ(shipped.TemplateName, builtIn.TemplateName);
+  EXPECT_EQ(shipped.CountryCode, builtIn.CountryCode);
 }
 
 TEST(WifiCountry, HandsTheCodeToRaspiConfig) {
