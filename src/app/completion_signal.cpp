@@ -3,10 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/logger.h"
+
 namespace airlatch {
 
 CompletionSignal::CompletionSignal() {
-  ::pipe2(fds_, O_CLOEXEC | O_NONBLOCK);
+  // Without its two descriptors the session could never be told to end.
+  if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    log::print("Fehler: keine Pipe für das Sitzungsende: {}", std::strerror(errno));
+    std::_Exit(1);
+  }
 }
 
 CompletionSignal::~CompletionSignal() {

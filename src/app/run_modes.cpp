@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -29,7 +31,11 @@ extern "C" void queueSignal(int number) {
 }
 
 void subscribeSignals() {
-  ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK);
+  // Without the pipe no signal could end a session.
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    log::print("Fehler: keine Pipe für Signale: {}", std::strerror(errno));
+    std::_Exit(1);
+  }
   struct sigaction action {};
   action.sa_handler = queueSignal;
   action.sa_flags = SA_RESTART;
