@@ -3,7 +3,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build test test-main test-asan test-tsan test-fuzz demo format clean
+.PHONY: all deps configure build test test-main test-asan test-tsan test-fuzz demo deb deb-arm64 \
+        install-test bench format clean
 
 TEMPLATE ?= lumenboard
 
@@ -48,8 +49,26 @@ test-fuzz: deps
 demo: build
 	@TEMPLATE=$(TEMPLATE) scripts/demo.sh
 
+VERSION = $(shell sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
+
+# Debian packages (as root): build-deb/<arch>/airlatch_<version>_<arch>.deb, checked with
+# lintian and systemd-analyze. The amd64 one is then installed into a fresh Debian 12 tree.
+deb:
+	@scripts/build-deb.sh amd64
+	@scripts/install-test.sh build-deb/amd64/airlatch_$(VERSION)_amd64.deb
+
+deb-arm64:
+	@scripts/build-deb.sh arm64
+
+install-test:
+	@scripts/install-test.sh build-deb/amd64/airlatch_$(VERSION)_amd64.deb
+
+# A benchmark, never a test: portal vs nginx under wrk, memory, binary sizes, start-up CPU.
+bench: build
+	@scripts/bench.sh
+
 format:
 	@find src tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-deb

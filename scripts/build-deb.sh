@@ -51,10 +51,11 @@ echo "--- lintian"
 lintian --fail-on error,warning --suppress-tags-from-file "$root/debian/lintian-explained" "$deb"
 echo "--- systemd-analyze verify"
 unit_dir=$(mktemp -d)
-dpkg-deb -x "$deb" "$unit_dir"
-# The unit names programs of other packages that need not be on the build machine.
-SYSTEMD_UNIT_PATH="$unit_dir/lib/systemd/system:" \
-  systemd-analyze verify --root="$unit_dir" "$unit_dir/lib/systemd/system/airlatch.service" 2>&1 |
-  grep -v 'Command /usr/sbin/airlatch is not executable\|No such file or directory' || true
+dpkg-deb -x "$deb" "$unit_dir/root"
+# The unit as installed, pointed at the extracted program; its manual page from there too.
+mkdir -p "$unit_dir/check"
+sed "s|/usr/sbin/airlatch|$unit_dir/root/usr/sbin/airlatch|" \
+  "$unit_dir/root/lib/systemd/system/airlatch.service" > "$unit_dir/check/airlatch.service"
+MANPATH=$unit_dir/root/usr/share/man systemd-analyze verify "$unit_dir/check/airlatch.service"
 rm -rf "$unit_dir"
 echo "$deb"

@@ -19,4 +19,7 @@ bool contains(std::string_view text, std::string_view part);
 /// characters and invalid UTF-8 — the "%q" form of the log lines.
 std::string quote(std::string_view text);
 
+/// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hexDigitValue(char c);
+
 }  // namespace airlatch::text

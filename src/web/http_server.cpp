@@ -25,6 +25,7 @@ struct HttpServer::State {
   std::atomic<int> listeningSocket{-1};
   std::atomic<int> boundPort{0};
   std::atomic<bool> stopRequested{false};
+  std::atomic<bool> listening{false};  // set once the socket is fully set up
   std::atomic<bool> servingDone{false};
 
   std::mutex mutex;
@@ -203,6 +204,7 @@ void HttpServer::serve() {
   // The library listens with a backlog of 5; a phone's burst of parallel connections
   // would lose SYNs and wait out a retransmission.
   if (int fd = state.listeningSocket; fd >= 0) ::listen(fd, SOMAXCONN);
+  state.listening = true;
   if (!state.stopRequested) {
     bool clean = state.server->listen_after_bind();
     if (!clean && !state.stopRequested) log::line("Webserver Fehler: accept failed");
@@ -216,7 +218,9 @@ bool HttpServer::shutdown(std::chrono::milliseconds deadline) {
   // A stop issued before the accept loop runs would be lost: repeat it until the serving
   // thread has ended.
   while (servingThread_.joinable() && !state_->servingDone) {
-    if (state_->server->is_running()) state_->server->stop();
+    // Our own flag orders the stop after the socket's set-up (the library's own flag is
+    // invisible to race checkers).
+    if (state_->listening && state_->server->is_running()) state_->server->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (servingThread_.joinable()) servingThread_.join();

@@ -12,25 +12,19 @@ bool isHidden(const std::string& ssid) {
   return ssid.find_first_not_of('\0') == std::string::npos;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // iwlist and iw print every byte of a name that they cannot show as "\xHH"; the network's
 // real name is the bytes, which a phone must show and NetworkManager must be given.
-std::string decodeHexEscapes(std::string_view text) {
+std::string decodeHexEscapes(std::string_view escaped) {
   std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-        hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
-      bytes.push_back(static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
+  bytes.reserve(escaped.size());
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
+        text::hexDigitValue(escaped[i + 2]) >= 0 && text::hexDigitValue(escaped[i + 3]) >= 0) {
+      bytes.push_back(static_cast<char>(text::hexDigitValue(escaped[i + 2]) * 16 +
+                                        text::hexDigitValue(escaped[i + 3])));
       i += 3;
     } else {
-      bytes.push_back(text[i]);
+      bytes.push_back(escaped[i]);
     }
   }
   return bytes;

@@ -5,6 +5,7 @@
 # namespace plays the phone: it takes a DHCP lease and resolves the captive-portal names.
 #   access_point_netns.sh <ap_driver>
 set -euo pipefail
+source "$(dirname "$0")/namespaces.sh"
 driver=$(realpath "$1")
 if [[ $(id -u) -ne 0 ]] || ! unshare --net true 2>/dev/null; then
   echo "SKIP: needs root and namespaces"
@@ -29,12 +30,7 @@ fail() {
   exit 1
 }
 
-ip netns add "$ap_ns"
-ip netns add "$phone_ns"
-ip link add wlan0 netns "$ap_ns" type veth peer name phone0 netns "$phone_ns"
-ip -n "$ap_ns" link set lo up
-ip -n "$phone_ns" link set lo up
-ip -n "$phone_ns" link set phone0 up
+make_device_and_phone "$ap_ns" "$phone_ns"
 
 mkdir -p "$work/bin" "$work/tmp-upper" "$work/tmp-work"
 for tool in hostapd nmcli systemctl rfkill iw raspi-config; do

@@ -10,6 +10,7 @@
 # Each flow leaves its screenshots, the phone's and the service's logs and the simulated
 # device's state in <results dir>/<flow>.
 set -uo pipefail
+source "$(dirname "$0")/namespaces.sh"
 binary=$(realpath "$1")
 src=$(realpath "$2")
 results=$3
@@ -77,12 +78,7 @@ JSON
 
   ap_ns=airlatch-portal-ap-$$
   phone_ns=airlatch-portal-phone-$$
-  ip netns add "$ap_ns"
-  ip netns add "$phone_ns"
-  ip link add wlan0 netns "$ap_ns" type veth peer name phone0 netns "$phone_ns"
-  ip -n "$ap_ns" link set lo up
-  ip -n "$phone_ns" link set lo up
-  ip -n "$phone_ns" link set phone0 up
+  make_device_and_phone "$ap_ns" "$phone_ns"
 
   # The device: its writes to /tmp, /etc, /home, /run and the lease file stay private.
   cat > "$dir/inside.sh" <<INSIDE
