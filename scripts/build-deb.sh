@@ -48,7 +48,9 @@ cross=()
 
 deb=$out/airlatch_${version}_$arch.deb
 echo "--- lintian"
-lintian --fail-on error,warning --suppress-tags-from-file "$root/debian/lintian-explained" "$deb"
+lintian --fail-on error,warning "$deb"
+# The tags this package overrides, each explained in debian/airlatch.lintian-overrides.
+lintian --show-overrides "$deb" 2>/dev/null | grep '^O:' || true
 echo "--- systemd-analyze verify"
 unit_dir=$(mktemp -d)
 dpkg-deb -x "$deb" "$unit_dir/root"
