@@ -14,8 +14,7 @@ libraries=(libcpp-httplib-dev libfmt-dev libssl-dev libgtest-dev libgmock-dev)
 if [[ $arch == "$build_arch" ]]; then
   packages+=(build-essential "${libraries[@]}")
 else
-  gnu_type=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null)
-  packages+=("crossbuild-essential-$arch" qemu-user "${libraries[@]/%/:$arch}"
+  packages+=("crossbuild-essential-$arch" qemu-user "pkgconf:$arch" "${libraries[@]/%/:$arch}"
              "${libraries[@]}")
   dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
 fi
