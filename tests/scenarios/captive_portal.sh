@@ -28,6 +28,10 @@ done
 
 mkdir -p "$results"
 results=$(realpath "$results")
+# The flows run in a folder outside /tmp, which the device side overlays (a checkout may
+# live below /tmp); each flow's folder is copied to the results when it ends.
+work=$(mktemp -d /var/tmp/airlatch-portal-scenario.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
@@ -61,8 +65,8 @@ write_world() {
 run_flow() {
   local flow=$1 template dir ap_ns phone_ns inside_pid
   template=$(template_of "$flow")
-  dir=$results/$flow
-  rm -rf "$dir"
+  dir=$work/$flow
+  rm -rf "$dir" "$results/$flow"
   mkdir -p "$dir"/{bin,state,tmp,upper/tmp,upper/etc,work/tmp,work/etc}
   for tool in hostapd nmcli iw iwlist iwgetid wpa_cli systemctl rfkill raspi-config \
     dpkg apt-get flock chronyd sntp timedatectl sleep; do
@@ -130,6 +134,9 @@ HOOK
   ip netns del "$phone_ns" 2>/dev/null
 
   [[ -z "$problem" ]] && problem=$(check_flow "$flow" "$dir")
+  mkdir -p "$results/$flow"
+  cp -a "$dir"/{*.png,*.log,state,world.json,config.json} "$results/$flow/" 2>/dev/null
+  [[ -d $dir/orvo-display ]] && cp -a "$dir/orvo-display" "$results/$flow/"
   if [[ -z "$problem" ]]; then
     passed=$((passed + 1))
     echo "ok $flow"
