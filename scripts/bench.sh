@@ -10,7 +10,7 @@ mkdir -p "$out"
 export DEBIAN_FRONTEND=noninteractive
 need=()
 for pkg in wrk nginx-light binutils-aarch64-linux-gnu; do
-  [[ $(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null) == "install ok installed" ]] || need+=("$pkg")
+  dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -qx 'install ok installed' || need+=("$pkg")
 done
 if [[ ${#need[@]} -gt 0 ]]; then apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null; fi
 
