@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!hasDotElement(clean));
   FUZZ_CHECK(cleanPath(clean) == clean);
   std::string escaped = escapePath(path);
-  FUZZ_CHECK(escaped.find_first_of(" \"'<>\r\n\t?#") == std::string::npos);
+  // Sub-delimiters such as ' and $ are legal in a path; what would end the path, the
+  // header or an attribute is not.
+  FUZZ_CHECK(escaped.find_first_of(" \"<>\r\n\t?#\\") == std::string::npos);
 
   static const EmbeddedTree& tree = EmbeddedTree::compiledIn();
   static const std::set<std::string> contents = [] {
