@@ -19,6 +19,9 @@ bool contains(std::string_view text, std::string_view part);
 /// characters and invalid UTF-8 — the "%q" form of the log lines.
 std::string quote(std::string_view text);
 
+/// `text` with every byte not in `kept` written as "%XX" (upper-case hex).
+std::string percentEncode(std::string_view text, std::string_view kept);
+
 /// The value of a hexadecimal digit (either case), or -1 for any other character.
 int hexDigitValue(char c);
 

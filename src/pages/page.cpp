@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "pages/html_escaper.h"
 #include "pages/template_parser.h"
@@ -183,15 +184,7 @@ std::string escapeUrl(std::string_view text, bool atStart) {
   if (atStart && !hasSafeScheme(text)) return std::string(kUnsafeUrlMarker);
   static constexpr std::string_view kKept =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
-  std::string encoded;
-  for (unsigned char c : text) {
-    if (kKept.find(static_cast<char>(c)) != std::string_view::npos) {
-      encoded.push_back(static_cast<char>(c));
-    } else {
-      encoded += fmt::format("%{:02X}", c);
-    }
-  }
-  return escapeHtml(encoded);
+  return escapeHtml(text::percentEncode(text, kKept));
 }
 
 Result<Page> Page::parse(std::string_view name, std::string_view source) {

@@ -1,7 +1,5 @@
 #include "web/router.h"
 
-#include <fmt/format.h>
-
 #include "base/text.h"
 
 namespace airlatch::web {
@@ -29,15 +27,7 @@ std::string cleanPath(const std::string& path) {
 std::string escapePath(const std::string& path) {
   static constexpr std::string_view kKept =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/";
-  std::string out;
-  for (unsigned char c : path) {
-    if (kKept.find(static_cast<char>(c)) != std::string_view::npos) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-  return out;
+  return text::percentEncode(path, kKept);
 }
 
 void Router::handle(std::string pattern, HttpHandler handler) {
