@@ -20,6 +20,8 @@ for arch in amd64 arm64; do
   [[ -f $root/build-deb/$arch/airlatch_${version}_$arch.deb ]] || "$root/scripts/build-deb.sh" "$arch" >/dev/null
   rm -rf "$out/$arch" && dpkg-deb -x "$root/build-deb/$arch/airlatch_${version}_$arch.deb" "$out/$arch"
 done
+# Freshly written pages of the binary would count as the process's private memory.
+sync
 binary=$out/amd64/usr/sbin/airlatch
 
 work=$(mktemp -d /var/tmp/airlatch-bench.XXXXXX)
@@ -47,8 +49,8 @@ start_service() {  # start_service LOG ARGS...: the binary with the fakes alone 
   local log=$1
   shift
   env -i PATH="$work/bin" AIRLATCH_FAKE_STATE="$work/state" TMPDIR="$work/tmp" \
-    unshare --mount --map-root-user sh -c 'mount -t tmpfs tmpfs /tmp && exec "$@"' _ \
-    "$binary" "$@" > "$log" 2>&1 &
+    /usr/bin/unshare --mount --map-root-user /bin/sh -c '/bin/mount -t tmpfs tmpfs /tmp && exec "$@"' \
+    _ "$binary" "$@" > "$log" 2>&1 &
   pids+=($!)
 }
 service_pid() { pgrep -f -n -- "^$binary .*-config $work/config.json"; }
@@ -56,6 +58,27 @@ cpu_ms() {  # user+system CPU time of a process in milliseconds
   awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$1/stat"
 }
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+# The memory only this process holds: its heap, stacks and the pages the loader relocated.
+private_kib() { awk '$1 == "Private_Dirty:" { print $2 }' "/proc/$1/smaps_rollup"; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+libs_of() {
+  local readelf=readelf
+  [[ $1 == arm64 ]] && readelf=aarch64-linux-gnu-readelf
+  "$readelf" -d "$out/$1/usr/sbin/airlatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -sd ' '
+}
+
+# 0. The floor: a program that does nothing but load the same shared libraries.
+libraries=()
+for lib in $(libs_of amd64); do libraries+=("-l:$lib"); done
+printf '#include <unistd.h>\nint main(void) { pause(); return 0; }\n' > "$work/floor.c"
+cc -O2 -o "$work/floor" "$work/floor.c" -Wl,-z,now -Wl,--no-as-needed "${libraries[@]}"
+"$work/floor" &
+floor_pid=$!
+pids+=("$floor_pid")
+sleep 1
+floor_kib=$(kib "$floor_pid" VmRSS)
+floor_private_kib=$(private_kib "$floor_pid")
+kill "$floor_pid"
 
 # 1. Idle in monitor mode: the link is up, so the service only watches it.
 printf 'Netz 01' > "$work/state/connected"
@@ -63,13 +86,18 @@ start_service "$work/monitor.log" -config "$work/config.json"
 sleep 3
 monitor_pid=$(service_pid)
 idle_kib=$(kib "$monitor_pid" VmRSS)
+idle_private_kib=$(private_kib "$monitor_pid")
 kill "$monitor_pid"
 rm -f "$work/state/connected"
 sleep 1
 
 # 2. The access point with its portal: CPU time until the first page is served.
 start_service "$work/ap.log" -start-ap -config "$work/config.json"
-until curl -fs -o /dev/null "http://127.0.0.1:$port/"; do sleep 0.05; done
+for ((try = 0; try < 600; try++)); do
+  curl -fs -o /dev/null "http://127.0.0.1:$port/" && break
+  sleep 0.05
+done
+((try < 600)) || { echo "the portal did not answer; its log:" >&2; cat "$work/ap.log" >&2; exit 1; }
 service=$(service_pid)
 first_page_cpu=$(cpu_ms "$service")
 
@@ -118,13 +146,9 @@ for case in "captive redirect|/generate_204" "setup page /|/" "/api/networks|/ap
   rows+=("| $name | $ours_rps | $ours_p50 | $ours_p99 | $ng_rps | $ng_p50 | $ng_p99 | ${ratio}× | ${p99ratio}× |")
 done
 peak_kib=$(kib "$service" VmHWM)
+loaded_private_kib=$(private_kib "$service")
 
 size_of() { stat -c %s "$out/$1/usr/sbin/airlatch"; }
-libs_of() {
-  local readelf=readelf
-  [[ $1 == arm64 ]] && readelf=aarch64-linux-gnu-readelf
-  "$readelf" -d "$out/$1/usr/sbin/airlatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -sd ' '
-}
 
 {
   echo "# airlatch benchmark ($(date -u +%Y-%m-%d), $(nproc) cores, wrk -t2 -c50 -d10s on loopback)"
@@ -135,8 +159,10 @@ libs_of() {
   echo
   echo "| measure | value | goal |"
   echo "|---|---|---|"
-  echo "| resident memory, idle in monitor mode | $((idle_kib / 1024)).$(((idle_kib % 1024) * 10 / 1024)) MiB | ≤ 4 MiB |"
-  echo "| resident memory, peak under the load above | $((peak_kib / 1024)).$(((peak_kib % 1024) * 10 / 1024)) MiB | ≤ 12 MiB |"
+  echo "| resident memory, idle in monitor mode | $(mib "$idle_kib") | ≤ 4 MiB |"
+  echo "| resident memory, peak under the load above | $(mib "$peak_kib") | ≤ 12 MiB |"
+  echo "| resident memory of a program that only loads the same libraries | $(mib "$floor_kib") | |"
+  echo "| private memory (Private_Dirty), idle / after the load / that program | $(mib "$idle_private_kib") / $(mib "$loaded_private_kib") / $(mib "$floor_private_kib") | |"
   echo "| stripped binary, amd64 | $(size_of amd64) bytes | |"
   echo "| stripped binary, arm64 | $(size_of arm64) bytes | ≤ 2 MiB (2097152) |"
   echo "| shared libraries, amd64 | $(libs_of amd64) | |"

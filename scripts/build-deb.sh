@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:-$(dpkg --print-architecture)}
 build_arch=$(dpkg --print-architecture)
 
-packages=(debhelper dpkg-dev lintian cmake pkg-config nlohmann-json3-dev)
+packages=(debhelper dpkg-dev lintian cmake pkg-config nlohmann-json3-dev wpasupplicant)
 libraries=(libcpp-httplib-dev libfmt-dev libssl-dev libgtest-dev libgmock-dev)
 if [[ $arch == "$build_arch" ]]; then
   packages+=(build-essential "${libraries[@]}")
