@@ -317,6 +317,10 @@ Status decodeFirstValue(std::string_view body, const JsonRecord& record) {
   return decode(body, record, false);
 }
 
+void appendString(std::string& out, std::string_view text) {
+  appendEscaped(out, text);
+}
+
 std::string encode(const Value& value) {
   std::string out;
   appendValue(out, value);

@@ -62,6 +62,9 @@ Status decodeFirstValue(std::string_view body, const JsonRecord& record);
 /// Writes `value` compactly with the escapes above, followed by one line feed.
 std::string encode(const Value& value);
 
+/// Appends `text` as a JSON string with the escapes above, for answers written directly.
+void appendString(std::string& out, std::string_view text);
+
 /// An object whose keys are written in ascending byte order.
 Value sortedObject(std::vector<std::pair<std::string, Value>> members);
 

@@ -3,11 +3,14 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace airlatch::web {
 namespace {
@@ -20,7 +23,7 @@ constexpr milliseconds kWriteTimeout{5000};
 constexpr milliseconds kKeepAliveTimeout{5000};
 constexpr milliseconds kStopCheckInterval{100};
 constexpr milliseconds kDrainTime{2000};
-constexpr std::size_t kRequestsPerConnection = 100;
+constexpr std::size_t kRequestsPerConnection = 1000;
 
 // Each connection runs on a thread of its own, so a flag of the thread is the connection's.
 thread_local bool endAfterAnswer = false;
@@ -34,45 +37,71 @@ bool waitFor(int fd, short events, milliseconds timeout) {
   return ready > 0;
 }
 
-void addressOf(int fd, bool peer, std::string& ip, int& port) {
+struct Endpoint {
+  std::string ip;
+  int port = 0;
+};
+
+Endpoint addressOf(int fd, bool peer) {
+  Endpoint endpoint;
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   auto* raw = reinterpret_cast<sockaddr*>(&address);
-  if ((peer ? ::getpeername(fd, raw, &length) : ::getsockname(fd, raw, &length)) != 0) return;
+  if ((peer ? ::getpeername(fd, raw, &length) : ::getsockname(fd, raw, &length)) != 0) {
+    return endpoint;
+  }
   char host[NI_MAXHOST];
   char service[NI_MAXSERV];
   if (::getnameinfo(raw, length, host, sizeof host, service, sizeof service,
                     NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-    ip = host;
-    port = std::atoi(service);
+    endpoint.ip = host;
+    endpoint.port = std::atoi(service);
   }
+  return endpoint;
 }
 
 // A socket stream that hands out at most `limit` bytes per request and reads ahead into a
-// small buffer, so that header lines are not read a byte per system call.
+// small buffer, so that header lines are not read a byte per system call. Waiting for data
+// is the receive call itself, woken every stop-check interval by the socket's receive
+// time-out. An answer is collected and sent with one call once its request is done (the
+// library writes the head and the body apart).
 class ConnectionStream final : public httplib::Stream {
  public:
-  ConnectionStream(int fd, std::size_t limit) : fd_(fd), limit_(limit) {}
+  ConnectionStream(int fd, std::size_t limit) : fd_(fd), limit_(limit) {
+    timeval interval{0, static_cast<suseconds_t>(kStopCheckInterval.count() * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval);
+  }
 
   void startRequest() { handedOut_ = 0; }
   bool hasBuffered() const { return begin_ < end_; }
 
+  /// Waits for the next bytes until `until` or until `stopping()` says so; false when
+  /// none came, the client closed or the connection failed.
+  template <typename Stopping>
+  bool fill(Clock::time_point until, Stopping stopping) {
+    while (true) {
+      ssize_t got = ::recv(fd_, buffer_, sizeof buffer_, 0);
+      if (got > 0) {
+        begin_ = 0;
+        end_ = static_cast<std::size_t>(got);
+        return true;
+      }
+      if (got == 0) return false;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      if (stopping() || Clock::now() >= until) return false;
+    }
+  }
+
   bool is_readable() const override { return hasBuffered() || waitFor(fd_, POLLIN, kReadTimeout); }
-  bool is_writable() const override { return waitFor(fd_, POLLOUT, kWriteTimeout); }
+  bool is_writable() const override {
+    return pending_.size() < kSendThreshold || waitFor(fd_, POLLOUT, kWriteTimeout);
+  }
 
   ssize_t read(char* ptr, size_t size) override {
     if (handedOut_ >= limit_) return -1;
     size = std::min(size, limit_ - handedOut_);
-    if (!hasBuffered()) {
-      if (!waitFor(fd_, POLLIN, kReadTimeout)) return -1;
-      ssize_t got;
-      do {
-        got = ::recv(fd_, buffer_, sizeof buffer_, 0);
-      } while (got < 0 && errno == EINTR);
-      if (got <= 0) return got;
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(got);
-    }
+    if (!hasBuffered() && !fill(Clock::now() + kReadTimeout, [] { return false; })) return -1;
     std::size_t count = std::min(size, end_ - begin_);
     std::memcpy(ptr, buffer_ + begin_, count);
     begin_ += count;
@@ -81,29 +110,58 @@ class ConnectionStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    ssize_t sent;
-    do {
-      sent = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent;
+    pending_.append(ptr, size);
+    if (pending_.size() >= kSendThreshold && !flush()) return -1;
+    return static_cast<ssize_t>(size);
   }
 
+  /// Sends what the answer wrote so far; false when the client cannot take it.
+  bool flush() {
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+      ssize_t sent =
+          ::send(fd_, pending_.data() + done, pending_.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent > 0) {
+        done += static_cast<std::size_t>(sent);
+      } else if (sent < 0 && errno == EINTR) {
+        continue;
+      } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                 waitFor(fd_, POLLOUT, kWriteTimeout)) {
+        continue;
+      } else {
+        pending_.clear();
+        return false;
+      }
+    }
+    pending_.clear();
+    return true;
+  }
+
+  // The library asks for both ends with every request; they stay what they were.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    addressOf(fd_, true, ip, port);
+    if (!remote_) remote_ = addressOf(fd_, true);
+    ip = remote_->ip;
+    port = remote_->port;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    addressOf(fd_, false, ip, port);
+    if (!local_) local_ = addressOf(fd_, false);
+    ip = local_->ip;
+    port = local_->port;
   }
   socket_t socket() const override { return fd_; }
 
  private:
+  static constexpr std::size_t kSendThreshold = 64 * 1024;
+
   int fd_;
   std::size_t limit_;
   std::size_t handedOut_ = 0;
   char buffer_[4096];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::string pending_;
+  mutable std::optional<Endpoint> remote_;
+  mutable std::optional<Endpoint> local_;
 };
 
 // The answer is out; what the client still sends is read and dropped for a short while, so
@@ -132,17 +190,15 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
   bool served = false;
   for (std::size_t count = 0; count < kRequestsPerConnection; ++count) {
     // Wait for the next request, giving up when the server stops or the client stays idle.
-    auto idleUntil = Clock::now() + kKeepAliveTimeout;
-    bool readable = stream.hasBuffered();
-    while (!readable && svr_sock_ != INVALID_SOCKET && Clock::now() < idleUntil) {
-      readable = waitFor(sock, POLLIN, kStopCheckInterval);
-    }
-    if (!readable || svr_sock_ == INVALID_SOCKET) break;
+    auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
+    if (!stream.hasBuffered() && !stream.fill(Clock::now() + kKeepAliveTimeout, stopping)) break;
+    if (stopping()) break;
 
     stream.startRequest();
     bool last = count + 1 == kRequestsPerConnection;
     bool closed = false;
     served = process_request(stream, last, closed, nullptr);
+    if (!stream.flush()) served = false;
     if (endAfterAnswer) {
       drainAndClose(sock);
       return served;

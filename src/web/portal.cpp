@@ -120,7 +120,9 @@ class Portal {
   void handleAPINetworks(HttpResponse& response, const HttpRequest& request) {
     NetworkList networks = queryValue(request, "rescan") == "true" ? s_.accessPoint.rescanNetworks()
                                                                    : s_.accessPoint.getNetworks();
-    writeJson(response, 200, toJson(networks));
+    response.status = 200;
+    response.setHeader("Content-Type", "application/json");
+    response.body = encodeNetworks(networks);
   }
 
   void handleAPIConnect(HttpResponse& response, const HttpRequest& request) {

@@ -1,18 +1,26 @@
 #include "wireless/wifi_network.h"
 
+#include "base/json.h"
+
 namespace airlatch {
 
-json::Value toJson(const NetworkList& networks) {
-  if (networks.empty()) return json::Value();
-  json::Value list = json::Value::array();
+std::string encodeNetworks(const NetworkList& networks) {
+  if (networks.empty()) return "null\n";
+  std::string out;
+  out.reserve(networks.size() * 64);
+  out.push_back('[');
   for (const auto& network : networks) {
-    json::Value object = json::Value::object();
-    object["SSID"] = network.SSID;
-    object["Signal"] = network.Signal;
-    object["Security"] = network.Security;
-    list.push_back(std::move(object));
+    if (out.size() > 1) out.push_back(',');
+    out += "{\"SSID\":";
+    json::appendString(out, network.SSID);
+    out += ",\"Signal\":";
+    json::appendString(out, network.Signal);
+    out += ",\"Security\":";
+    json::appendString(out, network.Security);
+    out.push_back('}');
   }
-  return list;
+  out += "]\n";
+  return out;
 }
 
 }  // namespace airlatch

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/json.h"
-
 namespace airlatch {
 
 /// One scanned network. Signal and Security are texts as the scanning tool printed them.
@@ -22,7 +20,8 @@ using NetworkList = std::vector<WifiNetwork>;
 /// Names already listed during one scan; parsers skip them and add what they list.
 using SeenSSIDs = std::set<std::string>;
 
-/// The JSON form: an array of {"SSID","Signal","Security"} objects, or null when empty.
-json::Value toJson(const NetworkList& networks);
+/// The JSON answer: an array of {"SSID","Signal","Security"} objects, or null when empty,
+/// written as json::encode writes values. Written directly: the list is asked for often.
+std::string encodeNetworks(const NetworkList& networks);
 
 }  // namespace airlatch

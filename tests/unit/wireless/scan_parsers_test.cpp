@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json.h"
 #include "support/testdata.h"
 
 namespace airlatch {
@@ -122,10 +123,19 @@ TEST(ScanParsers, ShareTheSeenNames) {
   EXPECT_EQ(seen, (SeenSSIDs{"Home", "Other"}));
 }
 
-TEST(WifiNetworkJson, ArrayOrNull) {
-  EXPECT_EQ(json::encode(toJson({})), "null\n");
-  EXPECT_EQ(json::encode(toJson({{"A&B", "70%", "WPA2"}})),
+TEST(WifiNetworkJson, ArrayOrNullWrittenAsTheEncoderWritesIt) {
+  EXPECT_EQ(encodeNetworks({}), "null\n");
+  EXPECT_EQ(encodeNetworks({{"A&B", "70%", "WPA2"}}),
             "[{\"SSID\":\"A\\u0026B\",\"Signal\":\"70%\",\"Security\":\"WPA2\"}]\n");
+
+  NetworkList awkward = {{"Caf\xC3\xA9 \"<Gast>\"", "-61 dBm", ""},
+                         {std::string("bad\xFF\x01\n\xE2\x80\xA8", 9), "40%", "WPA2 WPA3"}};
+  json::Value dom = json::Value::array();
+  for (const auto& network : awkward) {
+    dom.push_back(
+        {{"SSID", network.SSID}, {"Signal", network.Signal}, {"Security", network.Security}});
+  }
+  EXPECT_EQ(encodeNetworks(awkward), json::encode(dom));
 }
 
 }  // namespace
