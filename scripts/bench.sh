@@ -135,10 +135,19 @@ run_wrk() {  # run_wrk URL → "requests/s p50_ms p99_ms"
     END { printf "%.0f %.2f %.2f\n", rps, p50, p99 }' "$work/wrk.out"
 }
 
+# The setup page runs iwgetid for every view. The harness's fake is a shell script, far
+# slower than the real tool; a compiled stand-in that answers at once shows what the page
+# itself costs.
+mkdir -p "$work/instant"
+printf '#include <stdio.h>\nint main(void) { return puts("") < 0; }\n' > "$work/instant/iwgetid.c"
+cc -O2 -o "$work/instant/iwgetid" "$work/instant/iwgetid.c"
+instant_iwgetid() { ln -sfn "$work/instant/iwgetid" "$work/bin/iwgetid"; }
+
 rows=()
-for case in "captive redirect|/generate_204" "setup page /|/" "/api/networks|/api/networks"; do
-  name=${case%%|*}
-  path=${case#*|}
+for case in "captive redirect|/generate_204" "setup page / (fake iwgetid, a shell script)|/" \
+  "setup page / (iwgetid answering at once)|/|instant" "/api/networks|/api/networks"; do
+  IFS='|' read -r name path variant <<< "$case"
+  [[ $variant == instant ]] && instant_iwgetid
   read -r ours_rps ours_p50 ours_p99 < <(run_wrk "http://127.0.0.1:$port$path")
   read -r ng_rps ng_p50 ng_p99 < <(run_wrk "http://127.0.0.1:$((port + 1))$path")
   ratio=$(awk -v a="$ours_rps" -v b="$ng_rps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
