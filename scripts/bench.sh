@@ -60,25 +60,29 @@ cpu_ms() {  # user+system CPU time of a process in milliseconds
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 # The memory only this process holds: its heap, stacks and the pages the loader relocated.
 private_kib() { awk '$1 == "Private_Dirty:" { print $2 }' "/proc/$1/smaps_rollup"; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB (%d KiB)", k / 1024, k }'; }
 libs_of() {
   local readelf=readelf
   [[ $1 == arm64 ]] && readelf=aarch64-linux-gnu-readelf
   "$readelf" -d "$out/$1/usr/sbin/airlatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -sd ' '
 }
 
-# 0. The floor: a program that does nothing but load the same shared libraries.
-libraries=()
-for lib in $(libs_of amd64); do libraries+=("-l:$lib"); done
+# 0. The floor: programs that do nothing but load shared libraries, first the service's
+# own, then only the C and C++ runtimes with libcrypto.
 printf '#include <unistd.h>\nint main(void) { pause(); return 0; }\n' > "$work/floor.c"
-cc -O2 -o "$work/floor" "$work/floor.c" -Wl,-z,now -Wl,--no-as-needed "${libraries[@]}"
-"$work/floor" &
-floor_pid=$!
-pids+=("$floor_pid")
-sleep 1
-floor_kib=$(kib "$floor_pid" VmRSS)
-floor_private_kib=$(private_kib "$floor_pid")
-kill "$floor_pid"
+floor_rss() {  # floor_rss LIBRARY... → "VmRSS Private_Dirty" in KiB
+  local flags=() pid
+  for lib in "$@"; do flags+=("-l:$lib"); done
+  cc -O2 -o "$work/floor" "$work/floor.c" -Wl,-z,now -Wl,--no-as-needed "${flags[@]}"
+  "$work/floor" &
+  pid=$!
+  pids+=("$pid")
+  sleep 1
+  echo "$(kib "$pid" VmRSS) $(private_kib "$pid")"
+  kill "$pid"
+}
+read -r floor_kib floor_private_kib < <(floor_rss $(libs_of amd64))
+read -r runtimes_kib _ < <(floor_rss libc.so.6 libstdc++.so.6 libcrypto.so.3)
 
 # 1. Idle in monitor mode: the link is up, so the service only watches it.
 printf 'Netz 01' > "$work/state/connected"
@@ -125,7 +129,8 @@ http {
 NGINX
 nginx -c "$work/nginx.conf"
 
-run_wrk() {  # run_wrk URL → "requests/s p50_ms p99_ms"
+run_wrk() {  # run_wrk URL → "requests/s p50_ms p99_ms", after a warm-up of 3 s
+  wrk -t2 -c50 -d3s "$1" > /dev/null 2>&1
   wrk -t2 -c50 -d10s --latency "$1" > "$work/wrk.out" 2>&1
   awk '
     function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
@@ -160,7 +165,7 @@ loaded_private_kib=$(private_kib "$service")
 size_of() { stat -c %s "$out/$1/usr/sbin/airlatch"; }
 
 {
-  echo "# airlatch benchmark ($(date -u +%Y-%m-%d), $(nproc) cores, wrk -t2 -c50 -d10s on loopback)"
+  echo "# airlatch benchmark ($(date -u +%Y-%m-%d), $(nproc) cores, wrk -t2 -c50 -d10s after 3 s of warm-up, on loopback)"
   echo
   echo "| answer | airlatch req/s | p50 ms | p99 ms | nginx req/s | p50 ms | p99 ms | req/s vs nginx | p99 vs nginx |"
   echo "|---|---|---|---|---|---|---|---|---|"
@@ -171,6 +176,7 @@ size_of() { stat -c %s "$out/$1/usr/sbin/airlatch"; }
   echo "| resident memory, idle in monitor mode | $(mib "$idle_kib") | ≤ 4 MiB |"
   echo "| resident memory, peak under the load above | $(mib "$peak_kib") | ≤ 12 MiB |"
   echo "| resident memory of a program that only loads the same libraries | $(mib "$floor_kib") | |"
+  echo "| resident memory of a program that only loads libc, libstdc++ and libcrypto | $(mib "$runtimes_kib") | |"
   echo "| private memory (Private_Dirty), idle / after the load / that program | $(mib "$idle_private_kib") / $(mib "$loaded_private_kib") / $(mib "$floor_private_kib") | |"
   echo "| stripped binary, amd64 | $(size_of amd64) bytes | |"
   echo "| stripped binary, arm64 | $(size_of arm64) bytes | ≤ 2 MiB (2097152) |"
