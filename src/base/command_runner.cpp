@@ -169,7 +169,8 @@ struct ChildSetup {
   int execFailureFd = -1;
 };
 
-// Runs in the forked child: only async-signal-safe calls from here to exec.
+// Runs in the child, which shares our memory until exec: only system calls from here on,
+// nothing that allocates, takes a lock or returns.
 [[noreturn]] void execChild(const ChildSetup& setup, const char* path, char* const argv[],
                             char* const envp[]) {
   ::setpgid(0, 0);
@@ -266,13 +267,22 @@ CommandResult ProcessRunner::run(const Command& command) {
   }
   setup.execFailureFd = execFailure.writeEnd;
 
+  // The child borrows our memory until its exec, as posix_spawn does: a fork would copy
+  // the page tables of a process with many threads, and stop every thread's allocations
+  // while it does, for a child that replaces itself at once. All signals stay blocked
+  // until the child has put back the default handling, so none of our handlers runs in it.
   auto started = SteadyClock::now();
-  pid_t pid = ::fork();
+  std::uint64_t allSignals = ~std::uint64_t{0};
+  std::uint64_t previousMask = 0;
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &allSignals, &previousMask, sizeof allSignals);
+  pid_t pid = ::vfork();
+  if (pid == 0) execChild(setup, path.c_str(), argv.data(), envp.data());
+  int forkError = errno;
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previousMask, nullptr, sizeof previousMask);
   if (pid < 0) {
-    result.status = Status::error(std::string("fork: ") + std::strerror(errno));
+    result.status = Status::error(std::string("fork: ") + std::strerror(forkError));
     return result;
   }
-  if (pid == 0) execChild(setup, path.c_str(), argv.data(), envp.data());
   out.closeWrite();
   err.closeWrite();
   execFailure.closeWrite();
