@@ -180,6 +180,14 @@ void drainAndClose(int fd) {
 
 }  // namespace
 
+BoundedServer::BoundedServer(std::size_t maxBodyBytes)
+    : maxRequestBytes_(maxBodyBytes + kHeaderAllowance) {
+  // What the library announces in its Keep-Alive header; the loop below keeps to it.
+  set_keep_alive_max_count(kRequestsPerConnection);
+  set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(kKeepAliveTimeout).count());
+}
+
 void BoundedServer::endConnectionAfterAnswer() {
   endAfterAnswer = true;
 }

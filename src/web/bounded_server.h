@@ -15,8 +15,7 @@ class BoundedServer : public httplib::Server {
   /// that goes on past it ends its connection without an answer.
   static constexpr std::size_t kHeaderAllowance = 64 * 1024;
 
-  explicit BoundedServer(std::size_t maxBodyBytes)
-      : maxRequestBytes_(maxBodyBytes + kHeaderAllowance) {}
+  explicit BoundedServer(std::size_t maxBodyBytes);
 
   /// Called from a request's handlers: after this request's answer the connection ends,
   /// whatever the client asked for. The unread rest of the request is drained for a short

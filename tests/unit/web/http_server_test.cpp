@@ -64,6 +64,8 @@ TEST_F(ServerTest, AnswersEveryRequestOfAKeptConnectionInOrder) {
   EXPECT_NE(first, std::string::npos) << raw.body;
   EXPECT_NE(second, std::string::npos) << raw.body;
   EXPECT_LT(first, second);
+  // The first answer announces how long and for how many requests a connection is kept.
+  EXPECT_EQ(raw.headers["keep-alive"], "timeout=5, max=1000");
 }
 
 TEST_F(ServerTest, AnswersAreNotCompressedOrCut) {
