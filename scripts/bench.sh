@@ -76,7 +76,6 @@ floor_rss() {  # floor_rss LIBRARY... → "VmRSS Private_Dirty" in KiB
   cc -O2 -o "$work/floor" "$work/floor.c" -Wl,-z,now -Wl,--no-as-needed "${flags[@]}"
   "$work/floor" &
   pid=$!
-  pids+=("$pid")
   sleep 1
   echo "$(kib "$pid" VmRSS) $(private_kib "$pid")"
   kill "$pid"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace airlatch::web {
 namespace {
@@ -117,41 +118,43 @@ class ConnectionStream final : public httplib::Stream {
 
   /// Sends what the answer wrote so far; false when the client cannot take it.
   bool flush() {
-    std::size_t done = 0;
-    while (done < pending_.size()) {
-      ssize_t sent =
-          ::send(fd_, pending_.data() + done, pending_.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent > 0) {
-        done += static_cast<std::size_t>(sent);
-      } else if (sent < 0 && errno == EINTR) {
-        continue;
-      } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-                 waitFor(fd_, POLLOUT, kWriteTimeout)) {
-        continue;
-      } else {
-        pending_.clear();
-        return false;
-      }
-    }
+    bool sent = sendAll(pending_);
     pending_.clear();
-    return true;
+    return sent;
   }
 
-  // The library asks for both ends with every request; they stay what they were.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    if (!remote_) remote_ = addressOf(fd_, true);
-    ip = remote_->ip;
-    port = remote_->port;
+    copyEndpoint(remote_, true, ip, port);
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    if (!local_) local_ = addressOf(fd_, false);
-    ip = local_->ip;
-    port = local_->port;
+    copyEndpoint(local_, false, ip, port);
   }
   socket_t socket() const override { return fd_; }
 
  private:
   static constexpr std::size_t kSendThreshold = 64 * 1024;
+
+  bool sendAll(std::string_view data) const {
+    while (!data.empty()) {
+      ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent > 0) {
+        data.remove_prefix(static_cast<std::size_t>(sent));
+      } else if (sent < 0 && errno == EINTR) {
+        continue;
+      } else if (!(sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                   waitFor(fd_, POLLOUT, kWriteTimeout))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The library asks for both ends with every request; they stay what they were.
+  void copyEndpoint(std::optional<Endpoint>& cached, bool peer, std::string& ip, int& port) const {
+    if (!cached) cached = addressOf(fd_, peer);
+    ip = cached->ip;
+    port = cached->port;
+  }
 
   int fd_;
   std::size_t limit_;
@@ -196,9 +199,9 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
   ConnectionStream stream(sock, maxRequestBytes_);
   endAfterAnswer = false;
   bool served = false;
+  auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
   for (std::size_t count = 0; count < kRequestsPerConnection; ++count) {
     // Wait for the next request, giving up when the server stops or the client stays idle.
-    auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
     if (!stream.hasBuffered() && !stream.fill(Clock::now() + kKeepAliveTimeout, stopping)) break;
     if (stopping()) break;
 

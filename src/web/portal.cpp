@@ -120,9 +120,7 @@ class Portal {
   void handleAPINetworks(HttpResponse& response, const HttpRequest& request) {
     NetworkList networks = queryValue(request, "rescan") == "true" ? s_.accessPoint.rescanNetworks()
                                                                    : s_.accessPoint.getNetworks();
-    response.status = 200;
-    response.setHeader("Content-Type", "application/json");
-    response.body = encodeNetworks(networks);
+    writeEncodedJson(response, 200, encodeNetworks(networks));
   }
 
   void handleAPIConnect(HttpResponse& response, const HttpRequest& request) {
@@ -229,9 +227,13 @@ class Portal {
   }
 
   static void writeJson(HttpResponse& response, int status, const json::Value& value) {
+    writeEncodedJson(response, status, json::encode(value));
+  }
+
+  static void writeEncodedJson(HttpResponse& response, int status, std::string encoded) {
     response.status = status;
     response.setHeader("Content-Type", "application/json");
-    response.body = json::encode(value);
+    response.body = std::move(encoded);
   }
 
   void startNetworkManager() {
